@@ -1,0 +1,270 @@
+// `Vec<T>`: a growable array on the heap.
+//
+//     Vec<u64> v;
+//     v.push(1);
+//     v.push(2);
+//     u64 last = v.pop().unwrap();
+//     for (u64 x : v) use(x);
+//
+// An empty `Vec` allocates nothing. A `Vec` is moved, never copied: `clone()`
+// makes a copy explicitly. A moved-from `Vec` is empty.
+#pragma once
+
+#include <new>
+#include <type_traits>
+#include <utility>
+
+#include "quon/alloc/raw_vec.hpp"
+#include "quon/core/fmt.hpp"
+#include "quon/core/option.hpp"
+#include "quon/core/panicking.hpp"
+#include "quon/core/slice/slice.hpp"
+
+namespace quon::alloc::vec {
+
+using collections::TryReserveError;
+
+template <class T>
+class Vec {
+ public:
+  using Element = T;
+
+  constexpr Vec() = default;
+  // Room for exactly `cap` elements. Panics: more than 2^63 - 1 bytes.
+  static Vec with_capacity(usize cap) { return Vec(raw_vec::RawVec<T>::with_capacity(cap), 0); }
+  // A copy of `items` with exactly their number as capacity.
+  static Vec from_slice(Slice<const T> items) {
+    Vec v = with_capacity(items.len());
+    v.extend_from_slice(items);
+    return v;
+  }
+  // Safety: the parts must come from `into_raw_parts` of a `Vec<T>`.
+  static Vec from_raw_parts(T* ptr, usize len, usize cap) {
+    return Vec(raw_vec::RawVec<T>::from_raw_parts(ptr, cap), len);
+  }
+
+  Vec(Vec&& other) : buf_(::std::move(other.buf_)), len_(other.len_) { other.len_ = 0; }
+  Vec& operator=(Vec&& other) {
+    if (this != &other) {
+      clear();
+      buf_ = ::std::move(other.buf_);
+      len_ = other.len_;
+      other.len_ = 0;
+    }
+    return *this;
+  }
+  Vec(const Vec&) = delete;
+  Vec& operator=(const Vec&) = delete;
+  ~Vec() { clear(); }
+
+  // An element-wise copy with capacity equal to the length.
+  Vec clone() const { return from_slice(as_slice()); }
+
+  usize len() const { return len_; }
+  usize capacity() const { return buf_.capacity(); }
+  bool is_empty() const { return len_ == 0; }
+  T* as_ptr() const { return buf_.ptr(); }
+  Slice<const T> as_slice() const { return Slice<const T>::from_raw_parts(buf_.ptr(), len_); }
+  Slice<T> as_mut_slice() { return Slice<T>::from_raw_parts(buf_.ptr(), len_); }
+  operator Slice<const T>() const { return as_slice(); }
+
+  T* begin() { return buf_.ptr(); }
+  T* end() { return buf_.ptr() + len_; }
+  const T* begin() const { return buf_.ptr(); }
+  const T* end() const { return buf_.ptr() + len_; }
+
+  // Panics: `i >= len()`.
+  T& operator[](core::slice::At at) {
+    if (at.index >= len_) core::panicking::panic_bounds_check(at.index, len_, at.loc);
+    return buf_.ptr()[at.index];
+  }
+  const T& operator[](core::slice::At at) const {
+    if (at.index >= len_) core::panicking::panic_bounds_check(at.index, len_, at.loc);
+    return buf_.ptr()[at.index];
+  }
+  Option<T&> get(usize i) {
+    if (i >= len_) return None;
+    return Option<T&>(buf_.ptr()[i]);
+  }
+  Option<const T&> get(usize i) const {
+    if (i >= len_) return None;
+    return Option<const T&>(buf_.ptr()[i]);
+  }
+  Option<T&> last() {
+    if (len_ == 0) return None;
+    return Option<T&>(buf_.ptr()[len_ - 1]);
+  }
+
+  QUON_INLINE void push(T value) {
+    buf_.reserve_for_push(len_);
+    ::new (end_ptr()) T(::std::move(value));
+    ++len_;
+  }
+  Option<T> pop() {
+    if (len_ == 0) return None;
+    --len_;
+    T* p = end_ptr();
+    Option<T> out = Some(::std::move(*p));
+    p->~T();
+    return out;
+  }
+
+  // Room for at least `additional` more (amortised growth). Panics: capacity
+  // overflow; allocation failure goes to the allocation-error handler.
+  void reserve(usize additional) { buf_.reserve(len_, additional); }
+  // Room for exactly `additional` more.
+  void reserve_exact(usize additional) { buf_.reserve_exact(len_, additional); }
+  // As `reserve`, but failure is returned and leaves the vector unchanged.
+  Result<void, TryReserveError> try_reserve(usize additional) {
+    return buf_.try_reserve(len_, additional);
+  }
+  Result<void, TryReserveError> try_reserve_exact(usize additional) {
+    return buf_.try_reserve_exact(len_, additional);
+  }
+  // Capacity down to the length (0 frees the block).
+  void shrink_to_fit() { buf_.shrink_to_fit(len_); }
+
+  // Moves elements [i, len) up and puts `value` at `i`.
+  // Panics: i > len(), with "insertion index (is {i}) should be <= len (is {len})".
+  void insert(usize i, T value) {
+    if (i > len_) insert_index_fail(i, len_);
+    buf_.reserve(len_, 1);
+    T* p = buf_.ptr();
+    shift_up(p + i, len_ - i);
+    ::new (p + i) T(::std::move(value));
+    ++len_;
+  }
+  // Removes and returns element `i`, moving the tail down.
+  // Panics: i >= len(), with "removal index (is {i}) should be < len (is {len})"
+  // at the caller's location.
+  T remove(usize i, Location loc = {}) {
+    if (i >= len_) remove_index_fail(i, len_, loc);
+    T* p = buf_.ptr();
+    T out(::std::move(p[i]));
+    shift_down(p + i, len_ - i - 1);
+    --len_;
+    return out;
+  }
+  // Removes element `i`, replacing it with the last element.
+  // Panics: i >= len(), with "swap_remove index (is {i}) should be < len (is {len})".
+  T swap_remove(usize i) {
+    if (i >= len_) swap_remove_index_fail(i, len_);
+    T* p = buf_.ptr();
+    T out(::std::move(p[i]));
+    if (i != len_ - 1) {
+      p[i].~T();
+      ::new (p + i) T(::std::move(p[len_ - 1]));
+    }
+    p[len_ - 1].~T();
+    --len_;
+    return out;
+  }
+  // Elements [at, len) in a new vector; this keeps [0, at).
+  // Panics: at > len(), with "`at` split index (is {at}) should be <= len (is {len})".
+  Vec split_off(usize at) {
+    if (at > len_) split_off_index_fail(at, len_);
+    Vec tail = with_capacity(len_ - at);
+    T* p = buf_.ptr();
+    for (usize k = at; k < len_; ++k) {
+      ::new (tail.end_ptr()) T(::std::move(p[k]));
+      ++tail.len_;
+      p[k].~T();
+    }
+    len_ = at;
+    return tail;
+  }
+
+  // Drops elements from `len` on.
+  void truncate(usize len) {
+    while (len_ > len) {
+      --len_;
+      end_ptr()->~T();
+    }
+  }
+  void clear() { truncate(0); }
+
+  void extend_from_slice(Slice<const T> items) {
+    buf_.reserve(len_, items.len());
+    for (const T& x : items) {
+      ::new (end_ptr()) T(x);
+      ++len_;
+    }
+  }
+
+  // Safety: `len` <= capacity and elements [0, len) initialised.
+  void set_len(usize len) { len_ = len; }
+  // Spare capacity after the elements.
+  T* end_ptr() { return buf_.ptr() + len_; }
+
+  // Gives up ownership: (pointer, length, capacity).
+  struct RawParts {
+    T* ptr;
+    usize len;
+    usize cap;
+  };
+  RawParts into_raw_parts() && {
+    RawParts parts{buf_.ptr(), len_, buf_.capacity()};
+    buf_.forget();
+    len_ = 0;
+    return parts;
+  }
+
+  template <class U>
+  bool operator==(const Vec<U>& other) const {
+    return as_slice() == other.as_slice();
+  }
+
+ private:
+  Vec(raw_vec::RawVec<T> buf, usize len) : buf_(::std::move(buf)), len_(len) {}
+
+  // Move `count` elements starting at `p` one slot up (into spare capacity).
+  static void shift_up(T* p, usize count) {
+    if constexpr (::std::is_trivially_copyable_v<T>) {
+      __builtin_memmove(p + 1, p, count * sizeof(T));
+    } else {
+      for (usize k = count; k > 0; --k) {
+        ::new (p + k) T(::std::move(p[k - 1]));
+        p[k - 1].~T();
+      }
+    }
+  }
+  // Move `count` elements starting at `p + 1` one slot down over the moved-out `p`.
+  static void shift_down(T* p, usize count) {
+    if constexpr (::std::is_trivially_copyable_v<T>) {
+      __builtin_memmove(p, p + 1, count * sizeof(T));
+    } else {
+      p->~T();
+      for (usize k = 0; k < count; ++k) {
+        ::new (p + k) T(::std::move(p[k + 1]));
+        p[k + 1].~T();
+      }
+    }
+  }
+
+  // The index panics; insert, swap_remove and split_off report this file.
+  [[noreturn]] static void insert_index_fail(usize i, usize len) {
+    core::panicking::panic_fmt(
+        format_args("insertion index (is {}) should be <= len (is {})"_f, i, len), Location{});
+  }
+  [[noreturn]] static void remove_index_fail(usize i, usize len, Location loc) {
+    core::panicking::panic_fmt(format_args("removal index (is {}) should be < len (is {})"_f, i, len),
+                               loc);
+  }
+  [[noreturn]] static void swap_remove_index_fail(usize i, usize len) {
+    core::panicking::panic_fmt(
+        format_args("swap_remove index (is {}) should be < len (is {})"_f, i, len), Location{});
+  }
+  [[noreturn]] static void split_off_index_fail(usize at, usize len) {
+    core::panicking::panic_fmt(
+        format_args("`at` split index (is {}) should be <= len (is {})"_f, at, len), Location{});
+  }
+
+  raw_vec::RawVec<T> buf_;
+  usize len_ = 0;
+};
+
+}  // namespace quon::alloc::vec
+
+namespace quon {
+using alloc::vec::Vec;
+}

@@ -1,0 +1,83 @@
+// `Layout`: the size and alignment of a block of memory.
+//
+//     Layout l = Layout::from_size_align(24, 8).unwrap();
+//     Result<Layout, LayoutError> a = Layout::array<u64>(n);
+#pragma once
+
+#include "quon/core/fmt.hpp"
+#include "quon/core/primitive.hpp"
+#include "quon/core/result.hpp"
+
+namespace quon::core::alloc::layout {
+
+// The size and alignment do not make a valid layout.
+struct LayoutError {
+  constexpr bool operator==(const LayoutError&) const = default;
+};
+
+class Layout {
+ public:
+  // Fails unless `align` is a power of two and `size` rounded up to it fits
+  // in a signed machine word.
+  static constexpr Result<Layout, LayoutError> from_size_align(usize size, usize align) {
+    if (align == 0 || (align & (align - 1)) != 0) return Err(LayoutError{});
+    if (size > ISIZE_MAX - (align - 1)) return Err(LayoutError{});
+    return Ok(Layout(size, align));
+  }
+  // Safety: the arguments must satisfy `from_size_align`.
+  static constexpr Layout from_size_align_unchecked(usize size, usize align) {
+    return Layout(size, align);
+  }
+  template <class T>
+  static constexpr Layout of() {
+    return Layout(sizeof(T), alignof(T));
+  }
+  // `n` elements of `T`; fails when the size overflows.
+  template <class T>
+  static constexpr Result<Layout, LayoutError> array(usize n) {
+    if (n > ISIZE_MAX / sizeof(T)) return Err(LayoutError{});
+    return from_size_align(n * sizeof(T), alignof(T));
+  }
+
+  constexpr usize size() const { return size_; }
+  constexpr usize align() const { return align_; }
+  constexpr bool operator==(const Layout&) const = default;
+
+ private:
+  constexpr Layout(usize size, usize align) : size_(size), align_(align) {}
+  usize size_;
+  usize align_;
+};
+
+}  // namespace quon::core::alloc::layout
+
+namespace quon::core::alloc {
+using layout::Layout;
+using layout::LayoutError;
+
+// The allocator's failure marker.
+struct AllocError {
+  constexpr bool operator==(const AllocError&) const = default;
+};
+}  // namespace quon::core::alloc
+
+namespace quon::core::fmt {
+template <>
+struct Display<alloc::LayoutError> {
+  static Result fmt(const alloc::LayoutError&, Formatter& f) {
+    return f.pad("invalid parameters to Layout::from_size_align");
+  }
+};
+template <>
+struct Debug<alloc::LayoutError> {
+  static Result fmt(const alloc::LayoutError&, Formatter& f) { return f.write_str("LayoutError"); }
+};
+template <>
+struct Display<alloc::AllocError> {
+  static Result fmt(const alloc::AllocError&, Formatter& f) { return f.pad("memory allocation failed"); }
+};
+template <>
+struct Debug<alloc::AllocError> {
+  static Result fmt(const alloc::AllocError&, Formatter& f) { return f.write_str("AllocError"); }
+};
+}  // namespace quon::core::fmt

@@ -1,0 +1,85 @@
+// `Char`: one Unicode scalar value (0 to 0x10FFFF, surrogates excluded).
+//
+//     Char c = U'é';                        // checked when compiled
+//     Option<Char> d = Char::from_u32(n);   // checked at run time
+//
+// The namespace is `char_` because `char` is a C++ keyword.
+#pragma once
+
+#include <compare>
+
+#include "quon/core/primitive.hpp"
+
+namespace quon::core::char_ {
+
+inline constexpr u32 MAX_CODE = 0x10FFFF;
+
+constexpr bool is_scalar_value(u32 code) {
+  return code <= MAX_CODE && (code < 0xD800 || code > 0xDFFF);
+}
+
+class Char {
+ public:
+  constexpr Char() : code_(0) {}
+  // A character literal; a surrogate or an out-of-range value does not compile.
+  consteval Char(char32_t literal) : code_(static_cast<u32>(literal)) {
+    if (!is_scalar_value(code_)) invalid_literal();
+  }
+  // An ASCII character literal.
+  consteval Char(char literal) : code_(static_cast<u8>(literal)) {
+    if (code_ >= 0x80) invalid_literal();
+  }
+
+  // Safety: `code` must be a scalar value.
+  static constexpr Char from_u32_unchecked(u32 code) { return Char(code, Raw{}); }
+
+  constexpr u32 to_u32() const { return code_; }
+  constexpr bool is_ascii() const { return code_ < 0x80; }
+
+  // Bytes of the UTF-8 encoding: 1 below 0x80, 2 below 0x800, 3 below 0x10000, else 4.
+  constexpr usize len_utf8() const {
+    return code_ < 0x80 ? 1 : code_ < 0x800 ? 2 : code_ < 0x10000 ? 3 : 4;
+  }
+
+  // Writes the UTF-8 encoding into `out` (at least `len_utf8()` bytes) and
+  // returns its length.
+  constexpr usize encode_utf8_raw(u8* out) const {
+    u32 c = code_;
+    if (c < 0x80) {
+      out[0] = static_cast<u8>(c);
+      return 1;
+    }
+    if (c < 0x800) {
+      out[0] = static_cast<u8>(0xC0 | (c >> 6));
+      out[1] = static_cast<u8>(0x80 | (c & 0x3F));
+      return 2;
+    }
+    if (c < 0x10000) {
+      out[0] = static_cast<u8>(0xE0 | (c >> 12));
+      out[1] = static_cast<u8>(0x80 | ((c >> 6) & 0x3F));
+      out[2] = static_cast<u8>(0x80 | (c & 0x3F));
+      return 3;
+    }
+    out[0] = static_cast<u8>(0xF0 | ((c >> 18) & 7));
+    out[1] = static_cast<u8>(0x80 | ((c >> 12) & 0x3F));
+    out[2] = static_cast<u8>(0x80 | ((c >> 6) & 0x3F));
+    out[3] = static_cast<u8>(0x80 | (c & 0x3F));
+    return 4;
+  }
+
+  constexpr bool operator==(const Char&) const = default;
+  constexpr auto operator<=>(const Char&) const = default;
+
+ private:
+  struct Raw {};
+  constexpr Char(u32 code, Raw) : code_(code) {}
+  static void invalid_literal();  // not constexpr: reaching it is the error
+
+  u32 code_;
+};
+
+}  // namespace quon::core::char_
+
+namespace quon {
+using core::char_::Char;
+}

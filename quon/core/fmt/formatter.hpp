@@ -1,0 +1,133 @@
+// The sink interface `Write`, the `Formatter` handed to every formatting
+// function, and `write`, which runs an `Arguments` record into a sink.
+//
+//     struct Counter : fmt::Write {
+//       usize n = 0;
+//       fmt::Result write_str(Str s) override { n += s.len(); return Ok(); }
+//     };
+//     Counter c;
+//     (void)fmt::write(c, format_args("{:>8}"_f, 42));   // c.n == 8
+#pragma once
+
+#include "quon/config.hpp"
+#include "quon/core/char_/char.hpp"
+#include "quon/core/fmt/arguments.hpp"
+#include "quon/core/fmt/traits.hpp"
+#include "quon/core/option.hpp"
+#include "quon/core/result.hpp"
+#include "quon/core/str/view.hpp"
+
+namespace quon::core::num::fmt {
+struct Formatted;
+}
+
+namespace quon::core::fmt {
+
+class Write;
+
+// Runs `args` into `sink`; the first error from the sink or from a formatting
+// function ends the run with `Error`.
+QUON_EXPORT Result write(Write& sink, Arguments args);
+
+// Where text goes. `write_str` is required; the others have defaults that
+// encode the character, or run the record through `write`.
+class Write {
+ public:
+  virtual Result write_str(Str text) = 0;
+  virtual Result write_char(Char c) {
+    u8 buf[4];
+    usize n = c.encode_utf8_raw(buf);
+    return write_str(Str::from_utf8_unchecked(buf, n));
+  }
+  virtual Result write_fmt(Arguments args) { return fmt::write(*this, args); }
+
+ protected:
+  Write() = default;
+  Write(const Write&) = default;
+  Write& operator=(const Write&) = default;
+  // Sinks are never destroyed through this interface.
+  ~Write() = default;
+};
+
+// A non-`Write` type becomes a sink by specialising this with a member type
+// `Type`: a `Write` built from a reference to it (see `String`).
+template <class S>
+struct WriteAdapter {};
+
+template <class S>
+concept Sink = ::std::derived_from<S, Write> || requires(S& s) { typename WriteAdapter<S>::Type; };
+
+enum class Alignment : u8 { Left = 0, Right = 1, Center = 2 };
+
+class Formatter : public Write {
+ public:
+  // Default options: no flags, fill ' ', no alignment, width or precision.
+  explicit Formatter(Write& sink)
+      : flags_(0), fill_(Char::from_u32_unchecked(' ')), align_(align::UNKNOWN), width_(None), precision_(None),
+        sink_(&sink) {}
+
+  u32 flags() const { return flags_; }
+  Char fill() const { return fill_; }
+  Option<Alignment> align() const {
+    if (align_ == align::UNKNOWN) return None;
+    return Some(static_cast<Alignment>(align_));
+  }
+  Option<usize> width() const { return width_; }
+  Option<usize> precision() const { return precision_; }
+  bool sign_plus() const { return flags_ & flag::SIGN_PLUS; }
+  bool sign_minus() const { return flags_ & flag::SIGN_MINUS; }
+  bool alternate() const { return flags_ & flag::ALTERNATE; }
+  bool sign_aware_zero_pad() const { return flags_ & flag::SIGN_AWARE_ZERO_PAD; }
+  bool debug_lower_hex() const { return flags_ & flag::DEBUG_LOWER_HEX; }
+  bool debug_upper_hex() const { return flags_ & flag::DEBUG_UPPER_HEX; }
+
+  // Straight to the sink; the options do not apply.
+  Result write_str(Str text) override { return sink_->write_str(text); }
+  Result write_char(Char c) override { return sink_->write_char(c); }
+  // A nested run with fresh default options.
+  Result write_fmt(Arguments args) override { return fmt::write(*sink_, args); }
+
+  // Text, cut to the precision (in characters) and padded to the width
+  // (default alignment Left).
+  QUON_EXPORT Result pad(Str text);
+  // A number: sign, then `prefix` when `alternate` is set, then `digits`
+  // (ASCII), padded to the width (default alignment Right) or zero-padded.
+  QUON_EXPORT Result pad_integral(bool is_nonnegative, Str prefix, Str digits);
+  // Pre-formatted number parts, padded as numbers are.
+  QUON_EXPORT Result pad_formatted_parts(const num::fmt::Formatted& formatted);
+  // Sign and parts, without padding.
+  QUON_EXPORT Result write_formatted_parts(const num::fmt::Formatted& formatted);
+
+  // Options are set by the engine for each placeholder, and temporarily by
+  // number formatting.
+  void set_flags(u32 flags) { flags_ = flags; }
+  void set_fill(Char fill) { fill_ = fill; }
+  void set_align(u8 align) { align_ = align; }
+  void set_width(Option<usize> width) { width_ = width; }
+  void set_precision(Option<usize> precision) { precision_ = precision; }
+
+  // Writes `count` fill characters around content: the ones before it now;
+  // the number still owed after it is returned, for `post_padding`.
+  QUON_EXPORT Result padding(usize count, Alignment default_align, usize& post);
+  QUON_EXPORT Result post_padding(usize post);
+
+ private:
+  u32 flags_;
+  Char fill_;
+  u8 align_;
+  Option<usize> width_;
+  Option<usize> precision_;
+  Write* sink_;
+};
+
+// A sink that can be written to, whatever its type: a `Write` itself or the
+// adapter its `WriteAdapter` names.
+template <Sink S>
+decltype(auto) as_write(S& sink) {
+  if constexpr (::std::derived_from<S, Write>)
+    return static_cast<Write&>(sink);
+  else
+    return typename WriteAdapter<S>::Type(sink);
+}
+
+}  // namespace quon::core::fmt

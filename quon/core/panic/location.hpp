@@ -1,0 +1,53 @@
+// `Location`: the source position a panic reports.
+//
+//     void check(usize i, Location loc = {});   // `{}` captures the caller
+//
+// A defaulted `Location` parameter written as `= {}` records the call site of
+// the function that declares it, so panics name the caller's line, not ours.
+#pragma once
+
+#include <source_location>
+
+#include "quon/core/primitive.hpp"
+
+namespace quon::core::str {
+class Str;
+}
+
+namespace quon::core::panic::location {
+
+class Location {
+ public:
+  // The call site, when used as a defaulted argument (`Location loc = {}`).
+  consteval Location(::std::source_location here = ::std::source_location::current())
+      : file_(here.file_name()), file_len_(__builtin_strlen(here.file_name())),
+        line_(here.line()), col_(here.column()) {}
+
+  // A location built from parts, for code that reports a fixed place.
+  static constexpr Location internal_constructor(const char* file, usize file_len, u32 line,
+                                                 u32 col) {
+    return Location(file, file_len, line, col);
+  }
+
+  constexpr str::Str file() const;
+  constexpr u32 line() const { return line_; }
+  constexpr u32 col() const { return col_; }
+
+ private:
+  constexpr Location(const char* file, usize file_len, u32 line, u32 col)
+      : file_(file), file_len_(file_len), line_(line), col_(col) {}
+
+  const char* file_;
+  usize file_len_;
+  u32 line_;
+  u32 col_;
+};
+
+}  // namespace quon::core::panic::location
+
+namespace quon {
+using core::panic::location::Location;
+}
+
+// `Location::file` needs the text view, which itself reports locations.
+#include "quon/core/str/view.hpp"

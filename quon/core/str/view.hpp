@@ -1,0 +1,142 @@
+// `Str`: a borrowed view of UTF-8 text (a pointer and a byte length).
+//
+//     Str greeting = "héllo";             // literals are checked when compiled
+//     Str tail = greeting.slice_from(3);  // "llo"; panics off a char boundary
+//
+// A `Str` is always valid UTF-8: literals are validated at compile time and
+// bytes from elsewhere go through `core::str::from_utf8`.
+#pragma once
+
+#include <compare>
+
+#include "quon/config.hpp"
+#include "quon/core/primitive.hpp"
+#include "quon/core/panic/location.hpp"
+
+namespace quon::core::slice {
+template <class T>
+class Slice;
+}
+
+namespace quon::core::str {
+
+class Str;
+
+// Raises the slicing panic for `text[begin, end)` at `loc`: an index beyond the
+// length, begin > end, or an index inside a character.
+[[noreturn]] QUON_EXPORT void slice_error_fail(Str text, usize begin, usize end, Location loc);
+
+// True when `bytes[0, len)` is well-formed UTF-8; usable in constant expressions.
+constexpr bool is_valid_utf8(const char* bytes, usize len) {
+  usize i = 0;
+  auto at = [&](usize k) { return static_cast<u8>(bytes[k]); };
+  auto cont = [&](usize k) { return k < len && (at(k) & 0xC0) == 0x80; };
+  while (i < len) {
+    u8 b = at(i);
+    if (b < 0x80) {
+      i += 1;
+    } else if (b >= 0xC2 && b <= 0xDF) {
+      if (!cont(i + 1)) return false;
+      i += 2;
+    } else if (b >= 0xE0 && b <= 0xEF) {
+      if (i + 1 >= len) return false;
+      u8 b1 = at(i + 1);
+      bool ok = b == 0xE0 ? (b1 >= 0xA0 && b1 <= 0xBF)
+                : b == 0xED ? (b1 >= 0x80 && b1 <= 0x9F)
+                            : (b1 & 0xC0) == 0x80;
+      if (!ok || !cont(i + 2)) return false;
+      i += 3;
+    } else if (b >= 0xF0 && b <= 0xF4) {
+      if (i + 1 >= len) return false;
+      u8 b1 = at(i + 1);
+      bool ok = b == 0xF0 ? (b1 >= 0x90 && b1 <= 0xBF)
+                : b == 0xF4 ? (b1 >= 0x80 && b1 <= 0x8F)
+                            : (b1 & 0xC0) == 0x80;
+      if (!ok || !cont(i + 2) || !cont(i + 3)) return false;
+      i += 4;
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
+class Str {
+ public:
+  constexpr Str() : ptr_(""), len_(0) {}
+
+  // A string literal; invalid UTF-8 or an embedded NUL does not compile.
+  template <usize N>
+  consteval Str(const char (&literal)[N]) : ptr_(literal), len_(N - 1) {
+    if (literal[N - 1] != '\0' || !is_valid_utf8(literal, N - 1)) invalid_literal();
+  }
+
+  // Safety: `bytes[0, len)` must be valid UTF-8 and outlive the view.
+  static Str from_utf8_unchecked(const u8* bytes, usize len) {
+    return Str(reinterpret_cast<const char*>(bytes), len);
+  }
+  static constexpr Str from_utf8_unchecked(const char* bytes, usize len) { return Str(bytes, len); }
+
+  const u8* as_ptr() const { return reinterpret_cast<const u8*>(ptr_); }
+  // The bytes as `char`, for C interfaces; not NUL-terminated.
+  constexpr const char* as_chars() const { return ptr_; }
+  constexpr usize len() const { return len_; }
+  constexpr bool is_empty() const { return len_ == 0; }
+  constexpr u8 byte(usize index) const { return static_cast<u8>(ptr_[index]); }
+  slice::Slice<const u8> as_bytes() const;
+
+  // True at 0, at `len()`, and before any byte that starts a character.
+  constexpr bool is_char_boundary(usize index) const {
+    if (index == 0) return true;
+    if (index < len_) return static_cast<i8>(ptr_[index]) >= -0x40;
+    return index == len_;
+  }
+
+  // Bytes [begin, end). Panics: an index beyond the length, begin > end, or an
+  // index that is not a char boundary.
+  constexpr Str slice(usize begin, usize end, Location loc = {}) const {
+    if (!(begin <= end && is_char_boundary(begin) && is_char_boundary(end)))
+      slice_error_fail(*this, begin, end, loc);
+    return Str(ptr_ + begin, end - begin);
+  }
+  constexpr Str slice_from(usize begin, Location loc = {}) const { return slice(begin, len_, loc); }
+  constexpr Str slice_to(usize end, Location loc = {}) const { return slice(0, end, loc); }
+
+  constexpr bool operator==(const Str& other) const {
+    return len_ == other.len_ && __builtin_memcmp(ptr_, other.ptr_, len_) == 0;
+  }
+  // Byte-wise order, which is code point order for UTF-8.
+  constexpr ::std::strong_ordering operator<=>(const Str& other) const {
+    int c = __builtin_memcmp(ptr_, other.ptr_, len_ < other.len_ ? len_ : other.len_);
+    return c != 0 ? c <=> 0 : len_ <=> other.len_;
+  }
+
+ private:
+  constexpr Str(const char* bytes, usize len) : ptr_(bytes), len_(len) {}
+  // Not constexpr: reaching it while compiling is the error for a bad literal.
+  static void invalid_literal();
+
+  const char* ptr_;
+  usize len_;
+};
+
+}  // namespace quon::core::str
+
+namespace quon {
+using core::str::Str;
+}
+
+namespace quon::core::panic::location {
+constexpr str::Str Location::file() const {
+  return str::Str::from_utf8_unchecked(file_, file_len_);
+}
+}  // namespace quon::core::panic::location
+
+// `Str::as_bytes` returns a byte span, which itself reports locations.
+#include "quon/core/slice/slice.hpp"
+
+namespace quon::core::str {
+inline slice::Slice<const u8> Str::as_bytes() const {
+  return slice::Slice<const u8>::from_raw_parts(as_ptr(), len_);
+}
+}  // namespace quon::core::str

@@ -1,0 +1,37 @@
+// The names most programs use, for `using namespace quon::prelude;`.
+//
+//     #include "quon/prelude.hpp"
+//     using namespace quon::prelude;
+//     String s = format("{} + {} = {}"_f, 1, 2, 3);
+//
+// Import this rather than `quon` itself: `quon::std` would make `std::`
+// ambiguous in the importing scope.
+#pragma once
+
+#include "quon/alloc/boxed.hpp"
+#include "quon/alloc/fmt.hpp"
+#include "quon/alloc/string.hpp"
+#include "quon/alloc/vec.hpp"
+#include "quon/core/fmt.hpp"
+#include "quon/core/option.hpp"
+#include "quon/core/result.hpp"
+
+namespace quon::prelude {
+using namespace core::primitive;
+using core::fmt::literals::operator""_f;
+using quon::Box;
+using quon::Char;
+using quon::Err;
+using quon::format;
+using quon::format_args;
+using quon::Location;
+using quon::None;
+using quon::Ok;
+using quon::Option;
+using quon::Result;
+using quon::Slice;
+using quon::Some;
+using quon::Str;
+using quon::String;
+using quon::Vec;
+}  // namespace quon::prelude
