@@ -18,6 +18,21 @@ QUON_INLINE u64 load_word(const u8* p) {
   return w;
 }
 
+// The error of the sequence at `start`, whose lead byte claims more bytes
+// than are left: a byte that does not fit, or the end of the input.
+QUON_COLD Utf8Error truncated_sequence_error(const u8* v, usize len, usize start) {
+  // Only three- and four-byte sequences get past the second byte here.
+  const u8 first = v[start];
+  if (start + 1 >= len) return Utf8Error(start, None);
+  const bool second_ok = validations::utf8_char_width(first) == 3
+                             ? validations::is_valid_second_of_three(first, v[start + 1])
+                             : validations::is_valid_second_of_four(first, v[start + 1]);
+  if (!second_ok) return Utf8Error(start, Some(u8{1}));
+  if (start + 2 >= len) return Utf8Error(start, None);
+  if (!is_continuation_byte(v[start + 2])) return Utf8Error(start, Some(u8{2}));
+  return Utf8Error(start, None);
+}
+
 // Ok when `v[0, len)` is valid UTF-8; else the start of the first invalid
 // sequence and its length (absent when the input ends inside it).
 Result<void, Utf8Error> run_utf8_validation(const u8* v, usize len) {
@@ -27,21 +42,30 @@ Result<void, Utf8Error> run_utf8_validation(const u8* v, usize len) {
   while (i < len) {
     const u8 first = v[i];
     if (first >= 0x80) {
-      const usize start = i;
-      const usize width = validations::utf8_char_width(first);
-      if (width == 0) return Err(Utf8Error(start, Some(u8{1})));
-      // A sequence cut off by the end of the input has no error length.
-      if (start + 1 >= len) return Err(Utf8Error(start, None));
-      const u8 second = v[start + 1];
-      const bool second_ok = width == 2   ? is_continuation_byte(second)
-                             : width == 3 ? validations::is_valid_second_of_three(first, second)
-                                          : validations::is_valid_second_of_four(first, second);
-      if (!second_ok) return Err(Utf8Error(start, Some(u8{1})));
-      for (usize k = 2; k < width; ++k) {
-        if (start + k >= len) return Err(Utf8Error(start, None));
-        if (!is_continuation_byte(v[start + k])) return Err(Utf8Error(start, Some(static_cast<u8>(k))));
+      // Each case advances by a constant, so the next load waits on a
+      // predicted branch rather than on the width table (measured faster).
+      switch (validations::utf8_char_width(first)) {
+        case 2:
+          if (QUON_UNLIKELY(i + 2 > len)) return Err(truncated_sequence_error(v, len, i));
+          if (!is_continuation_byte(v[i + 1])) return Err(Utf8Error(i, Some(u8{1})));
+          i += 2;
+          break;
+        case 3:
+          if (QUON_UNLIKELY(i + 3 > len)) return Err(truncated_sequence_error(v, len, i));
+          if (!validations::is_valid_second_of_three(first, v[i + 1])) return Err(Utf8Error(i, Some(u8{1})));
+          if (!is_continuation_byte(v[i + 2])) return Err(Utf8Error(i, Some(u8{2})));
+          i += 3;
+          break;
+        case 4:
+          if (QUON_UNLIKELY(i + 4 > len)) return Err(truncated_sequence_error(v, len, i));
+          if (!validations::is_valid_second_of_four(first, v[i + 1])) return Err(Utf8Error(i, Some(u8{1})));
+          if (!is_continuation_byte(v[i + 2])) return Err(Utf8Error(i, Some(u8{2})));
+          if (!is_continuation_byte(v[i + 3])) return Err(Utf8Error(i, Some(u8{3})));
+          i += 4;
+          break;
+        default:
+          return Err(Utf8Error(i, Some(u8{1})));
       }
-      i = start + width;
     } else if (reinterpret_cast<usize>(v + i) % WORD == 0) {
       // Aligned ASCII: skip two words at a time, then finish byte by byte.
       while (i < blocks_end) {
