@@ -148,6 +148,8 @@ TEST(FromUtf8, EveryTwoBytePrefixMatchesTheReference) {
         input.insert(input.end(), tail.begin(), tail.end());
         Verdict got = check(input);
         ASSERT_EQ(got, reference(input)) << ::testing::PrintToString(input);
+        // The compile-time check of literals agrees.
+        ASSERT_EQ(quon::core::str::is_valid_utf8(reinterpret_cast<const char*>(input.data()), input.size()), got.ok);
         auto [ok, prefix] = libc_valid_prefix(input);
         ASSERT_EQ(got.ok, ok) << ::testing::PrintToString(input);
         ASSERT_EQ(got.valid_up_to, prefix) << ::testing::PrintToString(input);
