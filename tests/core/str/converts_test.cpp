@@ -191,7 +191,7 @@ TEST(FromUtf8, RandomTextMatchesTheReferenceAndTheCLibrary) {
     if (rng() % 8 == 0 && !input.empty()) input.pop_back();  // cut a sequence short
     if (input.size() + 16 > sizeof buffer) continue;
     usize offset = rng() % 16;
-    std::memcpy(buffer + offset, input.data(), input.size());
+    if (!input.empty()) std::memcpy(buffer + offset, input.data(), input.size());
     Verdict got = check(buffer + offset, input.size());
     ASSERT_EQ(got, reference(input)) << ::testing::PrintToString(input);
     auto [ok, prefix] = libc_valid_prefix(input);
