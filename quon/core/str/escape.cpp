@@ -1,5 +1,7 @@
 #include "quon/core/str/escape.hpp"
 
+#include "quon/core/str/validations.hpp"
+
 namespace quon::core::str::escape {
 
 namespace {
@@ -7,23 +9,8 @@ namespace {
 // The first character of the non-empty `text`, which then starts after it.
 Char take_front(Str& text) {
   const u8* p = text.as_ptr();
-  u32 b0 = p[0];
-  u32 code;
-  usize len;
-  if (b0 < 0x80) {
-    code = b0;
-    len = 1;
-  } else if (b0 < 0xE0) {
-    code = (b0 & 0x1F) << 6 | (p[1] & 0x3F);
-    len = 2;
-  } else if (b0 < 0xF0) {
-    code = (b0 & 0x0F) << 12 | (p[1] & 0x3F) << 6 | (p[2] & 0x3F);
-    len = 3;
-  } else {
-    code = (b0 & 0x07) << 18 | (p[1] & 0x3F) << 12 | (p[2] & 0x3F) << 6 | (p[3] & 0x3F);
-    len = 4;
-  }
-  text = Str::from_utf8_unchecked(p + len, text.len() - len);
+  u32 code = validations::next_code_point(p);
+  text = Str::from_utf8_unchecked(p, text.len() - static_cast<usize>(p - text.as_ptr()));
   return Char::from_u32_unchecked(code);
 }
 
