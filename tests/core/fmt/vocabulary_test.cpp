@@ -2,6 +2,10 @@
 
 #include <string>
 
+#include "quon/alloc/collections/try_reserve_error.hpp"
+#include "quon/core/alloc/layout.hpp"
+#include "quon/core/panic/panic_info.hpp"
+#include "quon/core/str/error.hpp"
 #include "quon/prelude.hpp"
 
 using namespace quon::prelude;
@@ -44,4 +48,42 @@ TEST(VocabularyDebug, SpansArraysAndBoxes) {
   Option<i32> options[] = {Some(1), None};
   EXPECT_EQ(pretty(options), "[\n    Some(\n        1,\n    ),\n    None,\n]");
   EXPECT_EQ(debug(Box<Str>::make(Str("x"))), "\"x\"");
+}
+
+TEST(VocabularyDebug, AllocationTypes) {
+  Vec<i32> v;
+  EXPECT_EQ(debug(v), "[]");
+  v.push(1);
+  v.push(-2);
+  EXPECT_EQ(debug(v), "[1, -2]");
+  EXPECT_EQ(debug(String::from("a\n")), "\"a\\n\"");
+
+  using quon::core::alloc::Layout;
+  Layout l = Layout::from_size_align(8, 8).unwrap();
+  EXPECT_EQ(debug(l), "Layout { size: 8, align: 8 (1 << 3) }");
+  EXPECT_EQ(debug(Layout::from_size_align(3, 1).unwrap()), "Layout { size: 3, align: 1 (1 << 0) }");
+  EXPECT_EQ(pretty(l), "Layout {\n    size: 8,\n    align: 8 (1 << 3),\n}");
+
+  using quon::alloc::collections::TryReserveError;
+  using quon::alloc::collections::TryReserveErrorKind;
+  EXPECT_EQ(debug(TryReserveError(TryReserveErrorKind::capacity_overflow())),
+            "TryReserveError { kind: CapacityOverflow }");
+  EXPECT_EQ(debug(TryReserveError(TryReserveErrorKind::alloc_error(l))),
+            "TryReserveError { kind: AllocError { layout: Layout { size: 8, align: 8 (1 << 3) }, "
+            "non_exhaustive: () } }");
+}
+
+TEST(VocabularyDebug, TextAndPanicTypes) {
+  using quon::core::str::Utf8Error;
+  EXPECT_EQ(debug(Utf8Error(1, Some(u8{2}))), "Utf8Error { valid_up_to: 1, error_len: Some(2) }");
+  EXPECT_EQ(debug(Utf8Error(0, None)), "Utf8Error { valid_up_to: 0, error_len: None }");
+
+  Location loc = Location::internal_constructor("src/a.q", 7, 3, 9);
+  EXPECT_EQ(debug(loc), "Location { file: \"src/a.q\", line: 3, col: 9 }");
+  const Str pieces[] = {"boom"};
+  fmt::Arguments message = fmt::Arguments::new_const(pieces);
+  quon::core::panic::PanicInfo info(&message, &loc, true);
+  EXPECT_EQ(debug(info),
+            "PanicInfo { payload: Any { .. }, message: Some(boom), location: Location { file: "
+            "\"src/a.q\", line: 3, col: 9 }, can_unwind: true }");
 }
