@@ -37,7 +37,9 @@ struct Foo {
 
 template <>
 struct quon::core::fmt::Debug<Foo> {
-  static Result fmt(const Foo& v, Formatter& f) { return f.debug_struct_field2_finish("Foo", "a", v.a, "b", v.b); }
+  static Result fmt(const Foo& v, Formatter& f) {
+    return f.debug_struct_field2_finish("Foo", "a", v.a, "b", v.b);
+  }
 };
 
 namespace {

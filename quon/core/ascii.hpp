@@ -28,7 +28,8 @@ class EscapeDefault {
 
  private:
   friend constexpr EscapeDefault escape_default(u8 byte);
-  constexpr EscapeDefault(u8 a, u8 b, u8 c, u8 d, u8 len) : data_{a, b, c, d}, start_(0), end_(len) {}
+  constexpr EscapeDefault(u8 a, u8 b, u8 c, u8 d, u8 len)
+      : data_{a, b, c, d}, start_(0), end_(len) {}
 
   u8 data_[4];
   u8 start_;

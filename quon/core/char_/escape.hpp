@@ -23,10 +23,18 @@ namespace quon::core::char_::escape {
 class EscapeUnicode {
  public:
   // Each state's value is the number of non-digit characters still to come.
-  enum class State : u8 { Done = 0, RightBrace = 1, Value = 2, LeftBrace = 3, Type = 4, Backslash = 5 };
+  enum class State : u8 {
+    Done = 0,
+    RightBrace = 1,
+    Value = 2,
+    LeftBrace = 3,
+    Type = 4,
+    Backslash = 5
+  };
 
   constexpr explicit EscapeUnicode(Char c)
-      : c_(c), state_(State::Backslash),
+      : c_(c),
+        state_(State::Backslash),
         hex_digit_idx_(static_cast<u8>((31 - __builtin_clz(c.to_u32() | 1)) / 4)) {}
 
   constexpr Option<Char> next() {
@@ -149,7 +157,8 @@ constexpr EscapeUnicode escape_unicode(Char c) { return EscapeUnicode(c); }
 // Writes each character of the escape `it` with `write_char`.
 template <class Escape>
 fmt::Result write_escape(Escape it, fmt::Formatter& f) {
-  for (Option<Char> c = it.next(); c.is_some(); c = it.next()) QUON_TRY(f.write_char(c.unwrap_unchecked()));
+  for (Option<Char> c = it.next(); c.is_some(); c = it.next())
+    QUON_TRY(f.write_char(c.unwrap_unchecked()));
   return Ok();
 }
 
@@ -176,15 +185,21 @@ struct Debug<Char> {
 };
 template <>
 struct Display<char_::EscapeUnicode> {
-  static Result fmt(const char_::EscapeUnicode& e, Formatter& f) { return char_::escape::write_escape(e, f); }
+  static Result fmt(const char_::EscapeUnicode& e, Formatter& f) {
+    return char_::escape::write_escape(e, f);
+  }
 };
 template <>
 struct Display<char_::EscapeDefault> {
-  static Result fmt(const char_::EscapeDefault& e, Formatter& f) { return char_::escape::write_escape(e, f); }
+  static Result fmt(const char_::EscapeDefault& e, Formatter& f) {
+    return char_::escape::write_escape(e, f);
+  }
 };
 template <>
 struct Display<char_::EscapeDebug> {
-  static Result fmt(const char_::EscapeDebug& e, Formatter& f) { return char_::escape::write_escape(e, f); }
+  static Result fmt(const char_::EscapeDebug& e, Formatter& f) {
+    return char_::escape::write_escape(e, f);
+  }
 };
 template <>
 struct Debug<char_::EscapeUnicode> {

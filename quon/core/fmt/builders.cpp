@@ -37,7 +37,8 @@ Formatter wrap(Formatter& f, PadAdapter& pad) {
   Formatter out(pad);
   out.set_flags(f.flags());
   out.set_fill(f.fill());
-  out.set_align(f.align().is_some() ? static_cast<u8>(f.align().unwrap_unchecked()) : align::UNKNOWN);
+  out.set_align(f.align().is_some() ? static_cast<u8>(f.align().unwrap_unchecked())
+                                    : align::UNKNOWN);
   out.set_width(f.width());
   out.set_precision(f.precision());
   return out;
@@ -73,7 +74,8 @@ DebugStruct& DebugStruct::field(Str name, DebugRef value) {
 }
 
 Result DebugStruct::finish() {
-  if (has_fields_) run(result_, [&] { return fmt_->write_str(fmt_->alternate() ? Str("}") : Str(" }")); });
+  if (has_fields_)
+    run(result_, [&] { return fmt_->write_str(fmt_->alternate() ? Str("}") : Str(" }")); });
   return result_;
 }
 
@@ -139,7 +141,9 @@ Result DebugInner::finish(Str close) {
 
 DebugMap& DebugMap::key(DebugRef key) {
   run(result_, [&]() -> Result {
-    if (has_key_) panicking::panic("attempted to begin a new map entry without completing the previous one", Location{});
+    if (has_key_)
+      panicking::panic("attempted to begin a new map entry without completing the previous one",
+                       Location{});
     if (!fmt_->alternate()) {
       if (has_fields_) QUON_TRY(fmt_->write_str(", "));
       QUON_TRY(key.fmt(*fmt_));
@@ -215,8 +219,8 @@ Result Formatter::debug_struct_field3_finish(Str name, Str name1, DebugRef value
 }
 
 Result Formatter::debug_struct_field4_finish(Str name, Str name1, DebugRef value1, Str name2,
-                                             DebugRef value2, Str name3, DebugRef value3,
-                                             Str name4, DebugRef value4) {
+                                             DebugRef value2, Str name3, DebugRef value3, Str name4,
+                                             DebugRef value4) {
   return debug_struct(name)
       .field(name1, value1)
       .field(name2, value2)
@@ -226,9 +230,8 @@ Result Formatter::debug_struct_field4_finish(Str name, Str name1, DebugRef value
 }
 
 Result Formatter::debug_struct_field5_finish(Str name, Str name1, DebugRef value1, Str name2,
-                                             DebugRef value2, Str name3, DebugRef value3,
-                                             Str name4, DebugRef value4, Str name5,
-                                             DebugRef value5) {
+                                             DebugRef value2, Str name3, DebugRef value3, Str name4,
+                                             DebugRef value4, Str name5, DebugRef value5) {
   return debug_struct(name)
       .field(name1, value1)
       .field(name2, value2)

@@ -37,7 +37,9 @@ struct Debug<result::Result<T, E>> {
 template <class T>
   requires Implements<Debug, ::std::remove_const_t<T>>
 struct Debug<slice::Slice<T>> {
-  static Result fmt(const slice::Slice<T>& s, Formatter& f) { return f.debug_list().entries(s).finish(); }
+  static Result fmt(const slice::Slice<T>& s, Formatter& f) {
+    return f.debug_list().entries(s).finish();
+  }
 };
 
 template <class T, usize N>

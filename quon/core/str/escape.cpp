@@ -38,7 +38,8 @@ EscapeDebug::EscapeDebug(Str text) : rest_(text), current_(None) {
   if (!rest_.is_empty()) current_ = Some(char_::escape_debug(take_front(rest_)));
 }
 Option<Char> EscapeDebug::next() {
-  return next_escaped(rest_, current_, [](Char c) { return char_::escape_debug_ext(c, AFTER_FIRST); });
+  return next_escaped(rest_, current_,
+                      [](Char c) { return char_::escape_debug_ext(c, AFTER_FIRST); });
 }
 
 EscapeDefault::EscapeDefault(Str text) : rest_(text), current_(None) {}

@@ -73,14 +73,20 @@ struct Debug<Str> {
 };
 template <>
 struct Display<str::escape::EscapeDebug> {
-  static Result fmt(const str::escape::EscapeDebug& e, Formatter& f) { return char_::escape::write_escape(e, f); }
+  static Result fmt(const str::escape::EscapeDebug& e, Formatter& f) {
+    return char_::escape::write_escape(e, f);
+  }
 };
 template <>
 struct Display<str::escape::EscapeDefault> {
-  static Result fmt(const str::escape::EscapeDefault& e, Formatter& f) { return char_::escape::write_escape(e, f); }
+  static Result fmt(const str::escape::EscapeDefault& e, Formatter& f) {
+    return char_::escape::write_escape(e, f);
+  }
 };
 template <>
 struct Display<str::escape::EscapeUnicode> {
-  static Result fmt(const str::escape::EscapeUnicode& e, Formatter& f) { return char_::escape::write_escape(e, f); }
+  static Result fmt(const str::escape::EscapeUnicode& e, Formatter& f) {
+    return char_::escape::write_escape(e, f);
+  }
 };
 }  // namespace quon::core::fmt

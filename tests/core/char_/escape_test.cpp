@@ -72,10 +72,10 @@ TEST(CharEscape, DefaultAndDebugByClass) {
       {U' ', " ", " "},
       {U'~', "~", "~"},
       {U'é', "\\u{e9}", "é"},
-      {U'\u00A0', "\\u{a0}", "\\u{a0}"},        // no-break space: a separator
-      {U'\u0301', "\\u{301}", "\\u{301}"},      // combining acute: a grapheme extender
-      {U'\u200B', "\\u{200b}", "\\u{200b}"},    // zero-width space: a format character
-      {U'\uE000', "\\u{e000}", "\\u{e000}"},    // private use
+      {U'\u00A0', "\\u{a0}", "\\u{a0}"},      // no-break space: a separator
+      {U'\u0301', "\\u{301}", "\\u{301}"},    // combining acute: a grapheme extender
+      {U'\u200B', "\\u{200b}", "\\u{200b}"},  // zero-width space: a format character
+      {U'\uE000', "\\u{e000}", "\\u{e000}"},  // private use
       {U'\U0001F600', "\\u{1f600}", "😀"},
       {U'\U000E0001', "\\u{e0001}", "\\u{e0001}"},
   };
@@ -200,9 +200,10 @@ TEST(AsciiEscape, Bytes) {
   // Taking from both ends meets in the middle without losing a byte.
   auto both = quon::core::slice::escape_ascii(bytes);
   std::string front, back;
-  front += static_cast<char>(both.next().unwrap());       // a
-  back += static_cast<char>(both.next_back().unwrap());   // '
-  front += static_cast<char>(both.next().unwrap());       // \ of \xff
-  for (Option<u8> b = both.next_back(); b.is_some(); b = both.next_back()) back += static_cast<char>(b.unwrap());
+  front += static_cast<char>(both.next().unwrap());      // a
+  back += static_cast<char>(both.next_back().unwrap());  // '
+  front += static_cast<char>(both.next().unwrap());      // \ of \xff
+  for (Option<u8> b = both.next_back(); b.is_some(); b = both.next_back())
+    back += static_cast<char>(b.unwrap());
   EXPECT_EQ(front + std::string(back.rbegin(), back.rend()), "a\\xff\\n\\'");
 }

@@ -71,7 +71,9 @@ struct quon::core::fmt::Debug<Empty> {
 };
 template <>
 struct quon::core::fmt::Debug<Tup> {
-  static Result fmt(const Tup& v, Formatter& f) { return f.debug_tuple("Foo").field(v.a).field(v.b).finish(); }
+  static Result fmt(const Tup& v, Formatter& f) {
+    return f.debug_tuple("Foo").field(v.a).field(v.b).finish();
+  }
 };
 template <>
 struct quon::core::fmt::Debug<Anon1> {
@@ -79,11 +81,15 @@ struct quon::core::fmt::Debug<Anon1> {
 };
 template <>
 struct quon::core::fmt::Debug<Named1> {
-  static Result fmt(const Named1& v, Formatter& f) { return f.debug_tuple("Foo").field(v.a).finish(); }
+  static Result fmt(const Named1& v, Formatter& f) {
+    return f.debug_tuple("Foo").field(v.a).finish();
+  }
 };
 template <>
 struct quon::core::fmt::Debug<List> {
-  static Result fmt(const List& v, Formatter& f) { return f.debug_list().entries(v.items).finish(); }
+  static Result fmt(const List& v, Formatter& f) {
+    return f.debug_list().entries(v.items).finish();
+  }
 };
 template <>
 struct quon::core::fmt::Debug<Set> {
@@ -107,11 +113,15 @@ struct quon::core::fmt::Debug<TwoLines> {
 };
 template <>
 struct quon::core::fmt::Debug<std::vector<Foo>> {
-  static Result fmt(const std::vector<Foo>& v, Formatter& f) { return f.debug_list().entries(v).finish(); }
+  static Result fmt(const std::vector<Foo>& v, Formatter& f) {
+    return f.debug_list().entries(v).finish();
+  }
 };
 template <>
 struct quon::core::fmt::Debug<Nested> {
-  static Result fmt(const Nested& v, Formatter& f) { return f.debug_map().entries(v.items).finish(); }
+  static Result fmt(const Nested& v, Formatter& f) {
+    return f.debug_map().entries(v.items).finish();
+  }
 };
 
 TEST(DebugBuilders, ShapesCompactAndPretty) {
@@ -185,11 +195,11 @@ TEST(DebugBuilders, NestedThreeDeepInPrettyForm) {
 }
 
 TEST(DebugBuilders, MultiLineValuesAreIndentedOnEveryLine) {
-  auto s = fmt::from_fn([](fmt::Formatter& f) {
-    return f.debug_struct("S").field("t", TwoLines{}).finish();
-  });
+  auto s = fmt::from_fn(
+      [](fmt::Formatter& f) { return f.debug_struct("S").field("t", TwoLines{}).finish(); });
   EXPECT_EQ(pretty(s), "S {\n    t: one\n    two,\n}");
-  auto m = fmt::from_fn([](fmt::Formatter& f) { return f.debug_map().entry(TwoLines{}, TwoLines{}).finish(); });
+  auto m = fmt::from_fn(
+      [](fmt::Formatter& f) { return f.debug_map().entry(TwoLines{}, TwoLines{}).finish(); });
   EXPECT_EQ(pretty(m), "{\n    one\n    two: one\n    two,\n}");
 }
 
@@ -200,9 +210,11 @@ TEST(DebugBuilders, OptionsReachTheLeaves) {
 
 TEST(DebugBuilders, OneCallHelpersMatchTheBuilders) {
   auto text = [](auto body) { return compact(fmt::from_fn(body)); };
-  EXPECT_EQ(text([](fmt::Formatter& f) { return f.debug_struct_field1_finish("S", "a", 1); }), "S { a: 1 }");
-  EXPECT_EQ(text([](fmt::Formatter& f) { return f.debug_struct_field2_finish("S", "a", 1, "b", 2); }),
-            "S { a: 1, b: 2 }");
+  EXPECT_EQ(text([](fmt::Formatter& f) { return f.debug_struct_field1_finish("S", "a", 1); }),
+            "S { a: 1 }");
+  EXPECT_EQ(
+      text([](fmt::Formatter& f) { return f.debug_struct_field2_finish("S", "a", 1, "b", 2); }),
+      "S { a: 1, b: 2 }");
   EXPECT_EQ(text([](fmt::Formatter& f) {
               return f.debug_struct_field3_finish("S", "a", 1, "b", 2, "c", 3);
             }),
@@ -212,7 +224,8 @@ TEST(DebugBuilders, OneCallHelpersMatchTheBuilders) {
             }),
             "S { a: 1, b: 2, c: 3, d: 4 }");
   EXPECT_EQ(text([](fmt::Formatter& f) {
-              return f.debug_struct_field5_finish("S", "a", 1, "b", 2, "c", 3, "d", 4, "e", Str("x"));
+              return f.debug_struct_field5_finish("S", "a", 1, "b", 2, "c", 3, "d", 4, "e",
+                                                  Str("x"));
             }),
             "S { a: 1, b: 2, c: 3, d: 4, e: \"x\" }");
   EXPECT_EQ(text([](fmt::Formatter& f) {
@@ -224,7 +237,8 @@ TEST(DebugBuilders, OneCallHelpersMatchTheBuilders) {
             "S { a: 1, b: 2 }");
   EXPECT_EQ(text([](fmt::Formatter& f) { return f.debug_tuple_field1_finish("T", 1); }), "T(1)");
   EXPECT_EQ(text([](fmt::Formatter& f) { return f.debug_tuple_field1_finish("", 1); }), "(1,)");
-  EXPECT_EQ(text([](fmt::Formatter& f) { return f.debug_tuple_field2_finish("T", 1, 2); }), "T(1, 2)");
+  EXPECT_EQ(text([](fmt::Formatter& f) { return f.debug_tuple_field2_finish("T", 1, 2); }),
+            "T(1, 2)");
   EXPECT_EQ(text([](fmt::Formatter& f) { return f.debug_tuple_field3_finish("T", 1, 2, 3); }),
             "T(1, 2, 3)");
   EXPECT_EQ(text([](fmt::Formatter& f) { return f.debug_tuple_field4_finish("T", 1, 2, 3, 4); }),
@@ -272,7 +286,8 @@ TEST(DebugBuilders, SinkErrorsStopOutput) {
       EXPECT_EQ(full.compare(0, sink.text.size(), sink.text), 0) << sink.text;
     }
     FailingSink whole(full.size());
-    EXPECT_TRUE((alternate ? fmt::write(whole, "{:#?}"_f, n) : fmt::write(whole, "{:?}"_f, n)).is_ok());
+    EXPECT_TRUE(
+        (alternate ? fmt::write(whole, "{:#?}"_f, n) : fmt::write(whole, "{:?}"_f, n)).is_ok());
     EXPECT_EQ(whole.text, full);
   }
 }
@@ -288,16 +303,20 @@ TEST(DebugBuilders, ErrorsFromValuesPropagate) {
 }
 
 TEST(DebugBuildersDeathTest, MapMisuse) {
-  auto key_twice = fmt::from_fn([](fmt::Formatter& f) { return f.debug_map().key(1).key(2).finish(); });
+  auto key_twice =
+      fmt::from_fn([](fmt::Formatter& f) { return f.debug_map().key(1).key(2).finish(); });
   EXPECT_DEATH((void)format("{:?}"_f, key_twice),
                "panicked at 'attempted to begin a new map entry without completing the previous "
                "one', quon/core/fmt/builders\\.cpp:");
-  auto value_first = fmt::from_fn([](fmt::Formatter& f) { return f.debug_map().value(1).finish(); });
-  EXPECT_DEATH((void)format("{:?}"_f, value_first),
-               "panicked at 'attempted to format a map value before its key', quon/core/fmt/builders");
+  auto value_first =
+      fmt::from_fn([](fmt::Formatter& f) { return f.debug_map().value(1).finish(); });
+  EXPECT_DEATH(
+      (void)format("{:?}"_f, value_first),
+      "panicked at 'attempted to format a map value before its key', quon/core/fmt/builders");
   auto partial = fmt::from_fn([](fmt::Formatter& f) { return f.debug_map().key(1).finish(); });
-  EXPECT_DEATH((void)format("{:?}"_f, partial),
-               "panicked at 'attempted to finish a map with a partial entry', quon/core/fmt/builders");
+  EXPECT_DEATH(
+      (void)format("{:?}"_f, partial),
+      "panicked at 'attempted to finish a map with a partial entry', quon/core/fmt/builders");
   auto mismatch = fmt::from_fn([](fmt::Formatter& f) {
     const Str names[] = {"a", "b"};
     i32 one = 1;
@@ -310,6 +329,7 @@ TEST(DebugBuildersDeathTest, MapMisuse) {
 
 TEST(DebugBuilders, FailedMapChecksNoOrder) {
   FailingSink sink(0);
-  auto key_twice = fmt::from_fn([](fmt::Formatter& f) { return f.debug_map().key(1).key(2).finish(); });
+  auto key_twice =
+      fmt::from_fn([](fmt::Formatter& f) { return f.debug_map().key(1).key(2).finish(); });
   EXPECT_TRUE(fmt::write(sink, "{:?}"_f, key_twice).is_err());
 }
