@@ -101,9 +101,27 @@ struct Display<char_::ParseCharError> {
   static Result fmt(const char_::ParseCharError& e, Formatter& f) { return f.pad(e.description()); }
 };
 template <>
+struct Debug<char_::CharTryFromError> {
+  static Result fmt(const char_::CharTryFromError&, Formatter& f) {
+    return f.debug_tuple_field1_finish("CharTryFromError", result::detail::Unit{});
+  }
+};
+template <>
+struct Debug<char_::TryFromCharError> {
+  static Result fmt(const char_::TryFromCharError&, Formatter& f) {
+    return f.debug_tuple_field1_finish("TryFromCharError", result::detail::Unit{});
+  }
+};
+template <>
 struct Debug<char_::CharErrorKind> {
   static Result fmt(char_::CharErrorKind k, Formatter& f) {
     return f.write_str(k == char_::CharErrorKind::EmptyString ? Str("EmptyString") : Str("TooManyChars"));
+  }
+};
+template <>
+struct Debug<char_::ParseCharError> {
+  static Result fmt(const char_::ParseCharError& e, Formatter& f) {
+    return f.debug_struct_field1_finish("ParseCharError", "kind", e.kind());
   }
 };
 }  // namespace quon::core::fmt

@@ -104,4 +104,10 @@ struct Display<char_::DecodeUtf16Error> {
     return f.pad(Str::from_utf8_unchecked(buf, len));
   }
 };
+template <>
+struct Debug<char_::DecodeUtf16Error> {
+  static Result fmt(const char_::DecodeUtf16Error& e, Formatter& f) {
+    return f.debug_struct_field1_finish("DecodeUtf16Error", "code", e.unpaired_surrogate());
+  }
+};
 }  // namespace quon::core::fmt

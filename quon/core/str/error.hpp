@@ -66,6 +66,10 @@ struct Display<str::Utf8Error> {
 };
 
 template <>
+struct Debug<str::ParseBoolError> {
+  static Result fmt(const str::ParseBoolError&, Formatter& f) { return f.write_str("ParseBoolError"); }
+};
+template <>
 struct Display<str::ParseBoolError> {
   static Result fmt(const str::ParseBoolError&, Formatter& f) {
     return f.pad("provided string was not `true` or `false`");

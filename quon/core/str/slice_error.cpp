@@ -31,7 +31,7 @@ void slice_error_fail(Str text, usize begin, usize end, Location loc) {
   const u8* p = text.as_ptr() + start;
   Char c = Char::from_u32_unchecked(validations::next_code_point(p));
   panicking::panic_fmt(
-      format_args("byte index {} is not a char boundary; it is inside '{}' (bytes {}..{}) of `{}`{}"_f,
+      format_args("byte index {} is not a char boundary; it is inside {:?} (bytes {}..{}) of `{}`{}"_f,
                   index, c, start, start + c.len_utf8(), shown, ellipsis),
       loc);
 }

@@ -122,6 +122,11 @@ TEST(CharConversions, ErrorMessages) {
   EXPECT_EQ(bad_bool.description(), Str("failed to parse bool"));
   EXPECT_EQ(fmt(format_args("{:?} {:?}"_f, CharErrorKind::EmptyString, CharErrorKind::TooManyChars)),
             "EmptyString TooManyChars");
+  EXPECT_EQ(fmt(format_args("{:?}"_f, out_of_range)), "CharTryFromError(())");
+  EXPECT_EQ(fmt(format_args("{:?}"_f, narrow)), "TryFromCharError(())");
+  EXPECT_EQ(fmt(format_args("{:?}"_f, many)), "ParseCharError { kind: TooManyChars }");
+  EXPECT_EQ(fmt(format_args("{:?}"_f, lone)), "DecodeUtf16Error { code: 56330 }");
+  EXPECT_EQ(fmt(format_args("{:?}"_f, bad_bool)), "ParseBoolError");
 }
 
 TEST(ParseBool, ExactSpellingsOnly) {

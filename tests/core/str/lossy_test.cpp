@@ -100,4 +100,36 @@ TEST(Utf8Chunks, AgreesWithValidationOnRandomInput) {
   }
 }
 
+std::string debug_of(const Bytes& input) {
+  String s = format("{:?}"_f, Utf8Chunks(span(input)).debug());
+  return text(s.as_str());
+}
+
+// Valid characters are escaped as in text Debug, with both quotes, the
+// backslash and grapheme extenders escaped; invalid bytes as \xHH.
+TEST(LossyDebug, QuotesEscapesAndShowsInvalidBytes) {
+  struct Case {
+    std::string input, want;
+  };
+  const Case cases[] = {
+      {"", R"("")"},
+      {"a\xFF" "bc", R"("a\xFFbc")"},
+      {"tab\t\"q\"'s\\", R"("tab\t\"q\"\'s\\")"},
+      {std::string("nul\0", 4), R"("nul\0")"},
+      {"\r\n", R"("\r\n")"},
+      {"é a\u0301 \u200B \U0001F600", R"("é a\u{301} \u{200b} 😀")"},
+      {"a\xF1\x80\x80" "b\x80\x0A", R"("a\xF1\x80\x80b\x80\n")"},
+      {"\xC0\xE2\x82", R"("\xC0\xE2\x82")"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(debug_of(Bytes(c.input.begin(), c.input.end())), c.want) << c.want;
+}
+
+TEST(LossyDebug, ChunksShowTheirParts) {
+  const Bytes input = {'a', 0xFF, 'b'};
+  Utf8Chunks it(span(input));
+  Option<Utf8Chunk> first = it.next();
+  EXPECT_EQ(text(format("{:?}"_f, first.unwrap()).as_str()), R"(Utf8Chunk { valid: "a", invalid: [255] })");
+  EXPECT_EQ(text(format("{:?}"_f, it).as_str()), R"(Utf8Chunks { source: "b" })");
+}
+
 }  // namespace

@@ -34,6 +34,9 @@ TEST(StrSliceDeathTest, PanicsWithTheExactMessage) {
   EXPECT_DEATH((void)Str("a😀").slice_to(3),
                panic_report("byte index 3 is not a char boundary; it is inside '😀' (bytes 1..5) of `a😀`"));
   EXPECT_DEATH((void)s.slice_inclusive(0, usize(-1)), panic_report("attempted to index str up to maximum usize"));
+  // The character is shown in its Debug form.
+  EXPECT_DEATH((void)Str("a\u0301").slice(0, 2),
+               panic_report("byte index 2 is not a char boundary; it is inside '\\u{301}' (bytes 1..3) of `a\u0301`"));
 }
 
 TEST(StrSliceDeathTest, LongTextsAreCutAtACharBoundary) {
