@@ -109,7 +109,8 @@ class RawVec {
     if (buf_.cap - len >= additional) return Ok();
     return grow_exact(buf_, len, additional, SIZE, ALIGN);
   }
-  // Panics: `cap` above the current capacity.
+  // Capacity down to `cap` (0 frees the block); nothing when `cap` is not
+  // below the capacity.
   void shrink_to_fit(usize cap) {
     if (cap < buf_.cap) {
       Result<void, TryReserveError> r = shrink(buf_, cap, SIZE, ALIGN);
