@@ -1,6 +1,25 @@
 #include "quon/alloc/string.hpp"
 
+#include "quon/core/str/lossy.hpp"
+
 namespace quon::alloc::string {
+
+Cow<Str> String::from_utf8_lossy(Slice<const u8> bytes) {
+  constexpr Str REPLACEMENT = "\uFFFD";
+  core::str::Utf8Chunks chunks(bytes);
+  Option<core::str::Utf8Chunk> first = chunks.next();
+  if (first.is_none()) return Cow<Str>::borrowed("");
+  if (first.unwrap_unchecked().invalid().is_empty()) return Cow<Str>::borrowed(first.unwrap_unchecked().valid());
+
+  String out = with_capacity(bytes.len());
+  out.push_str(first.unwrap_unchecked().valid());
+  out.push_str(REPLACEMENT);
+  for (core::str::Utf8Chunk chunk : chunks) {
+    out.push_str(chunk.valid());
+    if (!chunk.invalid().is_empty()) out.push_str(REPLACEMENT);
+  }
+  return Cow<Str>::owned(::std::move(out));
+}
 
 Result<String, FromUtf16Error> String::from_utf16(Slice<const u16> units) {
   String out = with_capacity(units.len());

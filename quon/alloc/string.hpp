@@ -6,6 +6,7 @@
 //     Str view = s.as_str();
 //     String t = alloc::fmt::format("{}-{}"_f, 1, 2);   // see alloc/fmt.hpp
 //     Result<String, FromUtf16Error> u = String::from_utf16(units);
+//     Cow<Str> shown = String::from_utf8_lossy(bytes);   // U+FFFD for bad bytes
 //
 // A `String` always holds valid UTF-8. Like `Vec`, it moves and does not
 // copy; `clone()` copies with exactly its length as capacity.
@@ -22,6 +23,7 @@
 #include "quon/core/fmt.hpp"
 #include "quon/core/slice/index.hpp"
 #include "quon/core/str/converts.hpp"
+#include "quon/core/str/validations.hpp"
 #include "quon/core/str/view.hpp"
 
 namespace quon::alloc::string {
@@ -48,20 +50,6 @@ struct FromUtf16Error {
   Str description() const { return "invalid utf-16"; }
   constexpr bool operator==(const FromUtf16Error&) const = default;
 };
-
-namespace detail {
-// Length of the character whose valid UTF-8 starts with `lead`.
-constexpr usize utf8_width(u8 lead) { return lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4; }
-// The character of `width` bytes of valid UTF-8 at `p`.
-constexpr Char decode_utf8(const u8* p, usize width) {
-  u32 code = p[0];
-  if (width > 1) {
-    code &= 0x7Fu >> width;
-    for (usize k = 1; k < width; ++k) code = (code << 6) | (p[k] & 0x3F);
-  }
-  return Char::from_u32_unchecked(code);
-}
-}  // namespace detail
 
 class String {
  public:
@@ -90,6 +78,10 @@ class String {
   }
   // Safety: `bytes` must be valid UTF-8.
   static String from_utf8_unchecked(Vec<u8> bytes) { return String(::std::move(bytes)); }
+  // `bytes` as text, each invalid sequence replaced by U+FFFD: borrowed (no
+  // allocation) when the bytes are valid, else owned with capacity at least
+  // `bytes.len()`.
+  QUON_EXPORT static Cow<Str> from_utf8_lossy(Slice<const u8> bytes);
   // The text of UTF-16 `units`, in a buffer of capacity `units.len()`;
   // `FromUtf16Error` when a surrogate is unpaired.
   QUON_EXPORT static Result<String, FromUtf16Error> from_utf16(Slice<const u16> units);
@@ -135,12 +127,11 @@ class String {
   }
   // Removes the last character.
   Option<Char> pop() {
-    Str s = as_str();
-    if (s.is_empty()) return None;
-    usize start = s.len() - 1;
-    while (!s.is_char_boundary(start)) --start;
-    vec_.set_len(start);
-    return Some(detail::decode_utf8(s.as_ptr() + start, s.len() - start));
+    if (is_empty()) return None;
+    const u8* end = vec_.as_ptr() + len();
+    u32 code = core::str::validations::next_code_point_reverse(end);
+    vec_.set_len(static_cast<usize>(end - vec_.as_ptr()));
+    return Some(Char::from_u32_unchecked(code));
   }
   // Inserts at byte `index`. Panics: `index` is not a char boundary
   // ("assertion failed: self.is_char_boundary(idx)").
@@ -238,18 +229,18 @@ class Drain {
   // The characters not yet taken, front or back.
   Option<Char> next() {
     if (rest_.is_empty()) return None;
-    usize width = detail::utf8_width(rest_.byte(0));
-    Char c = detail::decode_utf8(rest_.as_ptr(), width);
-    rest_ = Str::from_utf8_unchecked(rest_.as_ptr() + width, rest_.len() - width);
-    return Some(c);
+    const u8* p = rest_.as_ptr();
+    const u8* end = p + rest_.len();
+    u32 code = core::str::validations::next_code_point(p);
+    rest_ = Str::from_utf8_unchecked(p, static_cast<usize>(end - p));
+    return Some(Char::from_u32_unchecked(code));
   }
   Option<Char> next_back() {
     if (rest_.is_empty()) return None;
-    usize start = rest_.len() - 1;
-    while (!rest_.is_char_boundary(start)) --start;
-    Char c = detail::decode_utf8(rest_.as_ptr() + start, rest_.len() - start);
-    rest_ = Str::from_utf8_unchecked(rest_.as_ptr(), start);
-    return Some(c);
+    const u8* end = rest_.as_ptr() + rest_.len();
+    u32 code = core::str::validations::next_code_point_reverse(end);
+    rest_ = Str::from_utf8_unchecked(rest_.as_ptr(), static_cast<usize>(end - rest_.as_ptr()));
+    return Some(Char::from_u32_unchecked(code));
   }
   // The text not yet taken.
   Str as_str() const { return rest_; }

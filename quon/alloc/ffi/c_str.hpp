@@ -162,6 +162,9 @@ class IntoStringError {
 
 // A copy of `s` (`CStr::to_owned`).
 inline CString to_owned(CStr s) { return CString::from(s); }
+// The bytes before the terminator as text, invalid sequences replaced by
+// U+FFFD; borrowed when they are valid UTF-8.
+inline Cow<Str> to_string_lossy(CStr s) { return String::from_utf8_lossy(s.to_bytes()); }
 // Makes `target` equal to `source`, reusing its block: overwritten and
 // extended in place, then shrunk to fit. `source` may be a view of `target`.
 QUON_EXPORT void clone_into(CStr source, CString& target);
