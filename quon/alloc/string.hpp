@@ -121,8 +121,10 @@ class String {
     if (c.is_ascii()) {
       vec_.push(static_cast<u8>(c.to_u32()));
     } else {
-      u8 buf[4];
-      vec_.extend_from_slice(Slice<const u8>::from_raw_parts(buf, c.encode_utf8_raw(buf)));
+      usize n = c.len_utf8();
+      vec_.reserve(n);
+      c.encode_utf8_raw(vec_.end_ptr());
+      vec_.set_len(vec_.len() + n);
     }
   }
   // Removes the last character.

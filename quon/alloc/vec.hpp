@@ -70,7 +70,9 @@ class Vec {
   }
   Vec(const Vec&) = delete;
   Vec& operator=(const Vec&) = delete;
-  ~Vec() { clear(); }
+  // Always inline: an out-of-line call in a cleanup path would keep the
+  // vector in memory, costing every push in a loop a store and a load.
+  QUON_INLINE ~Vec() { clear(); }
 
   // An element-wise copy with capacity equal to the length.
   Vec clone() const { return from_slice(as_slice()); }
