@@ -49,8 +49,7 @@ QUON_EXPORT Result<void, TryReserveError> shrink(Buffer& buf, usize cap, usize e
 
 // Reserve for `additional` more, handling failure; the out-of-line path.
 // It takes and returns the buffer by value so that the caller's buffer never
-// has its address taken and can live in registers across a loop of pushes
-// (a loop of pushes then keeps length and capacity in registers).
+// has its address taken: a loop of pushes keeps it in registers.
 QUON_EXPORT Buffer do_reserve_and_handle(Buffer buf, usize len, usize additional, usize elem_size,
                                          usize align);
 // Reserve for one more element; the out-of-line path of every push.
