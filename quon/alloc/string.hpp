@@ -316,6 +316,10 @@ struct Display<::quon::alloc::string::String> {
   static Result fmt(const ::quon::alloc::string::String& s, Formatter& f) { return f.pad(s.as_str()); }
 };
 template <>
+struct Debug<::quon::alloc::string::String> {
+  static Result fmt(const ::quon::alloc::string::String& s, Formatter& f) { return Debug<Str>::fmt(s.as_str(), f); }
+};
+template <>
 struct Display<::quon::alloc::string::FromUtf8Error> {
   static Result fmt(const ::quon::alloc::string::FromUtf8Error& e, Formatter& f) {
     return Display<str::Utf8Error>::fmt(e.utf8_error(), f);

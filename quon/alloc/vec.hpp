@@ -307,3 +307,14 @@ class Vec {
 namespace quon {
 using alloc::vec::Vec;
 }
+
+namespace quon::core::fmt {
+// A list of the elements.
+template <class T>
+  requires Implements<Debug, T>
+struct Debug<::quon::alloc::vec::Vec<T>> {
+  static Result fmt(const ::quon::alloc::vec::Vec<T>& v, Formatter& f) {
+    return Debug<Slice<const T>>::fmt(v.as_slice(), f);
+  }
+};
+}  // namespace quon::core::fmt

@@ -201,10 +201,10 @@ TEST_F(StringTest, DrainYieldsTheRangeThenRemovesIt) {
     EXPECT_EQ(text(s), "aé😀bcd");  // unchanged until the drain ends
   }
   EXPECT_EQ(text(s), "acd");
-  (void)s.drain(1, 3);  // to the end: no move
+  s.drain(1, 3);  // to the end: no move
   EXPECT_EQ(text(s), "a");
-  (void)s.drain(1, 1);
-  (void)s.drain(0, 1);
+  s.drain(1, 1);
+  s.drain(0, 1);
   EXPECT_TRUE(s.is_empty());
 }
 

@@ -111,4 +111,14 @@ template <>
 struct Debug<alloc::AllocError> {
   static Result fmt(const alloc::AllocError&, Formatter& f) { return f.write_str("AllocError"); }
 };
+// Layout { size: 8, align: 8 (1 << 3) }
+template <>
+struct Debug<alloc::Layout> {
+  static Result fmt(const alloc::Layout& l, Formatter& f) {
+    auto align = from_fn([&](Formatter& g) {
+      return g.write_fmt(format_args("{} (1 << {})"_f, l.align(), __builtin_ctzll(l.align())));
+    });
+    return f.debug_struct_field2_finish("Layout", "size", l.size(), "align", align);
+  }
+};
 }  // namespace quon::core::fmt
