@@ -326,6 +326,18 @@ struct Display<::quon::alloc::string::FromUtf8Error> {
   }
 };
 template <>
+struct Debug<::quon::alloc::string::FromUtf8Error> {
+  static Result fmt(const ::quon::alloc::string::FromUtf8Error& e, Formatter& f) {
+    return f.debug_struct_field2_finish("FromUtf8Error", "bytes", e.as_bytes(), "error", e.utf8_error());
+  }
+};
+template <>
+struct Debug<::quon::alloc::string::FromUtf16Error> {
+  static Result fmt(const ::quon::alloc::string::FromUtf16Error&, Formatter& f) {
+    return f.debug_tuple_field1_finish("FromUtf16Error", result::detail::Unit{});
+  }
+};
+template <>
 struct Display<::quon::alloc::string::FromUtf16Error> {
   static Result fmt(const ::quon::alloc::string::FromUtf16Error&, Formatter& f) {
     return f.pad("invalid utf-16: lone surrogate found");

@@ -57,6 +57,18 @@ TEST_F(StringTest, FromUtf16PairsSurrogatesAndRejectsLoneOnes) {
   EXPECT_EQ(text(format("{}"_f, FromUtf16Error{})), "invalid utf-16: lone surrogate found");
   EXPECT_EQ(text(format("{:>40}"_f, FromUtf16Error{})), "    invalid utf-16: lone surrogate found");
   EXPECT_EQ(text(FromUtf16Error{}.description()), "invalid utf-16");
+  EXPECT_EQ(text(format("{:?}"_f, FromUtf16Error{})), "FromUtf16Error(())");
+}
+
+TEST_F(StringTest, FromUtf8ErrorHandsTheBytesBack) {
+  Vec<u8> input = Vec<u8>::from_slice(bytes("a\xFF"));
+  const u8* block = input.as_ptr();
+  auto e = String::from_utf8(std::move(input)).unwrap_err();
+  EXPECT_EQ(text(format("{}"_f, e)), "invalid utf-8 sequence of 1 bytes from index 1");
+  EXPECT_EQ(text(format("{:?}"_f, e)),
+            "FromUtf8Error { bytes: [97, 255], error: Utf8Error { valid_up_to: 1, error_len: Some(1) } }");
+  EXPECT_EQ(text(e.description()), "invalid utf-8");
+  EXPECT_EQ(std::move(e).into_bytes().as_ptr(), block);
 }
 
 // The C library's converter is the oracle, on random units that favour

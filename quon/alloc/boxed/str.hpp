@@ -54,4 +54,8 @@ template <>
 struct Display<::quon::alloc::boxed::BoxedStr> {
   static Result fmt(const ::quon::alloc::boxed::BoxedStr& s, Formatter& f) { return f.pad(s.as_str()); }
 };
+template <>
+struct Debug<::quon::alloc::boxed::BoxedStr> {
+  static Result fmt(const ::quon::alloc::boxed::BoxedStr& s, Formatter& f) { return Debug<Str>::fmt(s.as_str(), f); }
+};
 }  // namespace quon::core::fmt

@@ -38,4 +38,11 @@ struct Display<::quon::alloc::boxed::StringError> {
     return f.pad(e.description());
   }
 };
+// The message quoted and escaped, as text prints.
+template <>
+struct Debug<::quon::alloc::boxed::StringError> {
+  static Result fmt(const ::quon::alloc::boxed::StringError& e, Formatter& f) {
+    return Debug<Str>::fmt(e.description(), f);
+  }
+};
 }  // namespace quon::core::fmt

@@ -188,13 +188,32 @@ namespace quon::core::fmt {
 template <>
 struct Debug<::quon::alloc::ffi::CString> {
   static Result fmt(const ::quon::alloc::ffi::CString& s, Formatter& f) {
-    return ffi::c_str::fmt_debug(s.as_c_str(), f);
+    return Debug<ffi::CStr>::fmt(s.as_c_str(), f);
   }
 };
 template <>
 struct Debug<::quon::alloc::ffi::BoxedCStr> {
   static Result fmt(const ::quon::alloc::ffi::BoxedCStr& s, Formatter& f) {
-    return ffi::c_str::fmt_debug(s.as_c_str(), f);
+    return Debug<ffi::CStr>::fmt(s.as_c_str(), f);
+  }
+};
+// NulError(1, [97, 0, 98])
+template <>
+struct Debug<::quon::alloc::ffi::NulError> {
+  static Result fmt(const ::quon::alloc::ffi::NulError& e, Formatter& f) {
+    return f.debug_tuple_field2_finish("NulError", e.nul_position(), e.as_bytes());
+  }
+};
+template <>
+struct Debug<::quon::alloc::ffi::FromVecWithNulError> {
+  static Result fmt(const ::quon::alloc::ffi::FromVecWithNulError& e, Formatter& f) {
+    return f.debug_struct_field2_finish("FromVecWithNulError", "error_kind", e.kind(), "bytes", e.as_bytes());
+  }
+};
+template <>
+struct Debug<::quon::alloc::ffi::IntoStringError> {
+  static Result fmt(const ::quon::alloc::ffi::IntoStringError& e, Formatter& f) {
+    return f.debug_struct_field2_finish("IntoStringError", "inner", e.as_cstring(), "error", e.utf8_error());
   }
 };
 // "nul byte found in provided data at position: {p}"

@@ -51,6 +51,9 @@ TEST(CStr, ErrorTexts) {
   EXPECT_EQ(text(String::from(interior.description())), "data provided contains an interior nul byte");
   EXPECT_EQ(text(String::from(unterminated.description())), "data provided is not nul terminated");
   EXPECT_EQ(text(format("{}"_f, FromBytesUntilNulError{})), "data provided does not contain a nul");
+  EXPECT_EQ(text(format("{:?}"_f, interior)), "FromBytesWithNulError { kind: InteriorNul(1) }");
+  EXPECT_EQ(text(format("{:?}"_f, unterminated)), "FromBytesWithNulError { kind: NotNulTerminated }");
+  EXPECT_EQ(text(format("{:?}"_f, FromBytesUntilNulError{})), "FromBytesUntilNulError(())");
 }
 
 TEST(CStr, FromPtrDefaultAndTextLeaveTheTerminatorOut) {
