@@ -92,7 +92,8 @@ class BoxedSlice {
   void release() {
     if (len_ == 0) return;
     ::std::destroy(ptr_, ptr_ + len_);
-    alloc::dealloc(ptr_, core::alloc::Layout::from_size_align_unchecked(len_ * sizeof(T), alignof(T)));
+    alloc::dealloc(ptr_,
+                   core::alloc::Layout::from_size_align_unchecked(len_ * sizeof(T), alignof(T)));
     forget();
   }
 

@@ -15,7 +15,9 @@ class StringError {
  public:
   explicit StringError(String message) : message_(::std::move(message)) {}
   // `message` in a new heap box.
-  static Box<StringError> boxed(String message) { return Box<StringError>::make(::std::move(message)); }
+  static Box<StringError> boxed(String message) {
+    return Box<StringError>::make(::std::move(message));
+  }
 
   // The message itself.
   Str description() const { return message_.as_str(); }

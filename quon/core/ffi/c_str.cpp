@@ -12,7 +12,8 @@ const u8* find_nul(Slice<const u8> bytes) {
 
 Result<CStr, FromBytesWithNulError> CStr::from_bytes_with_nul(Slice<const u8> bytes) {
   const u8* nul = find_nul(bytes);
-  if (nul == nullptr) return Err(FromBytesWithNulError(FromBytesWithNulErrorKind::not_nul_terminated()));
+  if (nul == nullptr)
+    return Err(FromBytesWithNulError(FromBytesWithNulErrorKind::not_nul_terminated()));
   usize position = static_cast<usize>(nul - bytes.as_ptr());
   if (position + 1 != bytes.len())
     return Err(FromBytesWithNulError(FromBytesWithNulErrorKind::interior_nul(position)));
@@ -22,7 +23,8 @@ Result<CStr, FromBytesWithNulError> CStr::from_bytes_with_nul(Slice<const u8> by
 Result<CStr, FromBytesUntilNulError> CStr::from_bytes_until_nul(Slice<const u8> bytes) {
   const u8* nul = find_nul(bytes);
   if (nul == nullptr) return Err(FromBytesUntilNulError{});
-  return Ok(from_bytes_with_nul_unchecked(bytes.slice_to(static_cast<usize>(nul - bytes.as_ptr()) + 1)));
+  return Ok(
+      from_bytes_with_nul_unchecked(bytes.slice_to(static_cast<usize>(nul - bytes.as_ptr()) + 1)));
 }
 
 Result<Str, str::Utf8Error> CStr::to_str() const { return str::from_utf8(to_bytes()); }

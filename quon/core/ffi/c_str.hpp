@@ -80,7 +80,8 @@ class CStr {
   // `bytes` if their only NUL is the last byte.
   QUON_EXPORT static Result<CStr, FromBytesWithNulError> from_bytes_with_nul(Slice<const u8> bytes);
   // `bytes` up to and including the first NUL.
-  QUON_EXPORT static Result<CStr, FromBytesUntilNulError> from_bytes_until_nul(Slice<const u8> bytes);
+  QUON_EXPORT static Result<CStr, FromBytesUntilNulError> from_bytes_until_nul(
+      Slice<const u8> bytes);
   // Safety: the only NUL of `bytes` is its last byte.
   static CStr from_bytes_with_nul_unchecked(Slice<const u8> bytes) {
     return CStr(reinterpret_cast<const char*>(bytes.as_ptr()), bytes.len());
@@ -93,7 +94,9 @@ class CStr {
   constexpr usize count_bytes() const { return len_ - 1; }
   constexpr bool is_empty() const { return len_ == 1; }
   Slice<const u8> to_bytes() const { return Slice<const u8>::from_raw_parts(bytes(), len_ - 1); }
-  Slice<const u8> to_bytes_with_nul() const { return Slice<const u8>::from_raw_parts(bytes(), len_); }
+  Slice<const u8> to_bytes_with_nul() const {
+    return Slice<const u8>::from_raw_parts(bytes(), len_);
+  }
   // The bytes before the terminator as text, or where they stop being UTF-8.
   QUON_EXPORT Result<Str, str::Utf8Error> to_str() const;
 
