@@ -24,12 +24,13 @@ std::string repeat_to_size(const std::string& unit) {
 }
 
 const std::string& ascii_text() {
-  static const std::string s = repeat_to_size("The quick brown fox jumps over the lazy dog. 0123456789\n");
+  static const std::string s =
+      repeat_to_size("The quick brown fox jumps over the lazy dog. 0123456789\n");
   return s;
 }
 const std::string& mixed_text() {
-  static const std::string s =
-      repeat_to_size("Grüße, Jürgen! Привет, мир. こんにちは世界。 Ελληνικά 😀 العربية, and plain English. ");
+  static const std::string s = repeat_to_size(
+      "Grüße, Jürgen! Привет, мир. こんにちは世界。 Ελληνικά 😀 العربية, and plain English. ");
   return s;
 }
 // Mixed text with one invalid byte near the end: the whole input is scanned.
@@ -107,9 +108,9 @@ struct Utf8Locale {
   locale_t loc;
 } const utf8_locale;
 
-#define QUON_VALIDATION_CASE(name, text)                                                         \
-  BENCHMARK_CAPTURE(run, name##_quon, text(), quon_valid)->Name(#name "/quon");                  \
-  BENCHMARK_CAPTURE(run, name##_bytewise, text(), bytewise_valid)->Name(#name "/bytewise");      \
+#define QUON_VALIDATION_CASE(name, text)                                                    \
+  BENCHMARK_CAPTURE(run, name##_quon, text(), quon_valid)->Name(#name "/quon");             \
+  BENCHMARK_CAPTURE(run, name##_bytewise, text(), bytewise_valid)->Name(#name "/bytewise"); \
   BENCHMARK_CAPTURE(run, name##_mbrtowc, text(), mbrtowc_valid)->Name(#name "/mbrtowc");
 
 QUON_VALIDATION_CASE(validate_ascii, ascii_text)
@@ -117,7 +118,8 @@ QUON_VALIDATION_CASE(validate_mixed, mixed_text)
 QUON_VALIDATION_CASE(validate_invalid, invalid_text)
 
 void count_quon(benchmark::State& state) {
-  Str s = Str::from_utf8_unchecked(reinterpret_cast<const u8*>(mixed_text().data()), mixed_text().size());
+  Str s = Str::from_utf8_unchecked(reinterpret_cast<const u8*>(mixed_text().data()),
+                                   mixed_text().size());
   for (auto _ : state) {
     benchmark::DoNotOptimize(s);
     benchmark::DoNotOptimize(quon::core::str::count::count_chars(s));

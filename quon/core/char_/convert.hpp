@@ -88,7 +88,9 @@ using convert::TryFromCharError;
 namespace quon::core::fmt {
 template <>
 struct Display<char_::CharTryFromError> {
-  static Result fmt(const char_::CharTryFromError& e, Formatter& f) { return f.pad(e.description()); }
+  static Result fmt(const char_::CharTryFromError& e, Formatter& f) {
+    return f.pad(e.description());
+  }
 };
 template <>
 struct Display<char_::TryFromCharError> {
@@ -115,7 +117,8 @@ struct Debug<char_::TryFromCharError> {
 template <>
 struct Debug<char_::CharErrorKind> {
   static Result fmt(char_::CharErrorKind k, Formatter& f) {
-    return f.write_str(k == char_::CharErrorKind::EmptyString ? Str("EmptyString") : Str("TooManyChars"));
+    return f.write_str(k == char_::CharErrorKind::EmptyString ? Str("EmptyString")
+                                                              : Str("TooManyChars"));
   }
 };
 template <>

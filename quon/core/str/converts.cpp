@@ -52,19 +52,20 @@ Result<void, Utf8Error> run_utf8_validation(const u8* v, usize len) {
           break;
         case 3:
           if (QUON_UNLIKELY(i + 3 > len)) return Err(truncated_sequence_error(v, len, i));
-          if (!validations::is_valid_second_of_three(first, v[i + 1])) return Err(Utf8Error(i, Some(u8{1})));
+          if (!validations::is_valid_second_of_three(first, v[i + 1]))
+            return Err(Utf8Error(i, Some(u8{1})));
           if (!is_continuation_byte(v[i + 2])) return Err(Utf8Error(i, Some(u8{2})));
           i += 3;
           break;
         case 4:
           if (QUON_UNLIKELY(i + 4 > len)) return Err(truncated_sequence_error(v, len, i));
-          if (!validations::is_valid_second_of_four(first, v[i + 1])) return Err(Utf8Error(i, Some(u8{1})));
+          if (!validations::is_valid_second_of_four(first, v[i + 1]))
+            return Err(Utf8Error(i, Some(u8{1})));
           if (!is_continuation_byte(v[i + 2])) return Err(Utf8Error(i, Some(u8{2})));
           if (!is_continuation_byte(v[i + 3])) return Err(Utf8Error(i, Some(u8{3})));
           i += 4;
           break;
-        default:
-          return Err(Utf8Error(i, Some(u8{1})));
+        default: return Err(Utf8Error(i, Some(u8{1})));
       }
     } else if (reinterpret_cast<usize>(v + i) % WORD == 0) {
       // Aligned ASCII: skip two words at a time, then finish byte by byte.

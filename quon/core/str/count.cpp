@@ -35,9 +35,11 @@ usize do_count_chars(Str text) {
   const usize head = (WORD - reinterpret_cast<usize>(p) % WORD) % WORD;
   const usize body_words = (len - head) / WORD;
   const usize tail = len - head - body_words * WORD;
-  if (QUON_UNLIKELY(body_words == 0 || head > WORD || tail > WORD)) return count_general_case(p, len);
+  if (QUON_UNLIKELY(body_words == 0 || head > WORD || tail > WORD))
+    return count_general_case(p, len);
 
-  usize total = count_general_case(p, head) + count_general_case(p + head + body_words * WORD, tail);
+  usize total =
+      count_general_case(p, head) + count_general_case(p + head + body_words * WORD, tail);
   const u8* body = p + head;
   auto word = [&](usize k) {
     u64 w;

@@ -61,13 +61,16 @@ struct Display<str::Utf8Error> {
     if (e.error_len().is_some())
       return f.write_fmt(format_args("invalid utf-8 sequence of {} bytes from index {}"_f,
                                      e.error_len().unwrap_unchecked(), e.valid_up_to()));
-    return f.write_fmt(format_args("incomplete utf-8 byte sequence from index {}"_f, e.valid_up_to()));
+    return f.write_fmt(
+        format_args("incomplete utf-8 byte sequence from index {}"_f, e.valid_up_to()));
   }
 };
 
 template <>
 struct Debug<str::ParseBoolError> {
-  static Result fmt(const str::ParseBoolError&, Formatter& f) { return f.write_str("ParseBoolError"); }
+  static Result fmt(const str::ParseBoolError&, Formatter& f) {
+    return f.write_str("ParseBoolError");
+  }
 };
 template <>
 struct Display<str::ParseBoolError> {

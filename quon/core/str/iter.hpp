@@ -29,7 +29,9 @@ class Chars {
     return Some(Char::from_u32_unchecked(validations::next_code_point_reverse(back_)));
   }
   // What is left, as text.
-  Str as_str() const { return Str::from_utf8_unchecked(front_, static_cast<usize>(back_ - front_)); }
+  Str as_str() const {
+    return Str::from_utf8_unchecked(front_, static_cast<usize>(back_ - front_));
+  }
   // The number of characters left.
   usize count() const { return count::count_chars(as_str()); }
 

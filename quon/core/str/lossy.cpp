@@ -34,8 +34,7 @@ bool accept_sequence(const u8* s, usize len, u8 lead, usize& i) {
         i += 1;
       }
       return true;
-    default:
-      return false;
+    default: return false;
   }
 }
 
@@ -73,7 +72,8 @@ fmt::Result debug_fmt(Slice<const u8> bytes, fmt::Formatter& f) {
       QUON_TRY(char_::escape::write_escape(escape, f));
       run = at + c.len_utf8();
     }
-    QUON_TRY(f.write_str(Str::from_utf8_unchecked(run, static_cast<usize>(valid.as_ptr() + valid.len() - run))));
+    QUON_TRY(f.write_str(
+        Str::from_utf8_unchecked(run, static_cast<usize>(valid.as_ptr() + valid.len() - run))));
     for (u8 b : chunk.invalid()) {
       const u8 hex[4] = {'\\', 'x', "0123456789ABCDEF"[b >> 4], "0123456789ABCDEF"[b & 0xF]};
       QUON_TRY(f.write_str(Str::from_utf8_unchecked(hex, 4)));

@@ -91,7 +91,9 @@ using lossy::Utf8Chunks;
 namespace quon::core::fmt {
 template <>
 struct Debug<str::lossy::Debug> {
-  static Result fmt(const str::lossy::Debug& d, Formatter& f) { return str::lossy::debug_fmt(d.bytes, f); }
+  static Result fmt(const str::lossy::Debug& d, Formatter& f) {
+    return str::lossy::debug_fmt(d.bytes, f);
+  }
 };
 template <>
 struct Debug<str::Utf8Chunk> {

@@ -19,11 +19,13 @@ void slice_error_fail(Str text, usize begin, usize end, Location loc) {
 
   if (begin > text.len() || end > text.len()) {
     usize oob = begin > text.len() ? begin : end;
-    panicking::panic_fmt(format_args("byte index {} is out of bounds of `{}`{}"_f, oob, shown, ellipsis), loc);
+    panicking::panic_fmt(
+        format_args("byte index {} is out of bounds of `{}`{}"_f, oob, shown, ellipsis), loc);
   }
   if (begin > end) {
     panicking::panic_fmt(
-        format_args("begin <= end ({} <= {}) when slicing `{}`{}"_f, begin, end, shown, ellipsis), loc);
+        format_args("begin <= end ({} <= {}) when slicing `{}`{}"_f, begin, end, shown, ellipsis),
+        loc);
   }
   usize index = text.is_char_boundary(begin) ? end : begin;
   usize start = index;
@@ -31,8 +33,9 @@ void slice_error_fail(Str text, usize begin, usize end, Location loc) {
   const u8* p = text.as_ptr() + start;
   Char c = Char::from_u32_unchecked(validations::next_code_point(p));
   panicking::panic_fmt(
-      format_args("byte index {} is not a char boundary; it is inside {:?} (bytes {}..{}) of `{}`{}"_f,
-                  index, c, start, start + c.len_utf8(), shown, ellipsis),
+      format_args(
+          "byte index {} is not a char boundary; it is inside {:?} (bytes {}..{}) of `{}`{}"_f,
+          index, c, start, start + c.len_utf8(), shown, ellipsis),
       loc);
 }
 

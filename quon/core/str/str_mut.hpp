@@ -15,7 +15,9 @@ namespace quon::core::str {
 class StrMut {
  public:
   // Safety: `bytes[0, len)` must be valid UTF-8 and outlive the view.
-  static constexpr StrMut from_utf8_unchecked_mut(u8* bytes, usize len) { return StrMut(bytes, len); }
+  static constexpr StrMut from_utf8_unchecked_mut(u8* bytes, usize len) {
+    return StrMut(bytes, len);
+  }
 
   Str as_str() const { return Str::from_utf8_unchecked(ptr_, len_); }
   operator Str() const { return as_str(); }

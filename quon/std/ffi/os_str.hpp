@@ -78,7 +78,9 @@ class BoxedOsStr {
   BoxedOsStr() : bytes_(sys::unix::os_str::Slice::empty_box()) {}
   // A copy of `s` in a block of exactly its length.
   static BoxedOsStr from(OsStr s) { return BoxedOsStr(BoxedSlice<u8>::from_slice(s.as_bytes())); }
-  static BoxedOsStr from_boxed_bytes(BoxedSlice<u8> bytes) { return BoxedOsStr(::std::move(bytes)); }
+  static BoxedOsStr from_boxed_bytes(BoxedSlice<u8> bytes) {
+    return BoxedOsStr(::std::move(bytes));
+  }
 
   BoxedOsStr clone() const { return BoxedOsStr(bytes_.clone()); }
 
@@ -103,13 +105,19 @@ class BoxedOsStr {
 class OsString {
  public:
   OsString() = default;
-  static OsString with_capacity(usize capacity) { return OsString(sys::unix::os_str::Buf::with_capacity(capacity)); }
+  static OsString with_capacity(usize capacity) {
+    return OsString(sys::unix::os_str::Buf::with_capacity(capacity));
+  }
   // A copy of `s` with exactly its length as capacity.
   static OsString from(OsStr s) { return OsString(s.as_inner().to_owned()); }
   static OsString from(Str text) { return from(OsStr(text)); }
   // Takes over the buffer of `text`.
-  static OsString from(String text) { return OsString(sys::unix::os_str::Buf::from_string(::std::move(text))); }
-  static OsString from_vec(Vec<u8> bytes) { return OsString(sys::unix::os_str::Buf::from_vec(::std::move(bytes))); }
+  static OsString from(String text) {
+    return OsString(sys::unix::os_str::Buf::from_string(::std::move(text)));
+  }
+  static OsString from_vec(Vec<u8> bytes) {
+    return OsString(sys::unix::os_str::Buf::from_vec(::std::move(bytes)));
+  }
   static OsString from_inner(sys::unix::os_str::Buf inner) { return OsString(::std::move(inner)); }
 
   OsString clone() const { return OsString(inner_.clone()); }
@@ -133,7 +141,9 @@ class OsString {
   // Appends `s`, which may be a view of this string.
   void push(OsStr s) { inner_.push_slice(s.as_inner()); }
   // The bytes in a block of exactly their length.
-  BoxedOsStr into_boxed_os_str() && { return BoxedOsStr::from_boxed_bytes(::std::move(inner_).into_box()); }
+  BoxedOsStr into_boxed_os_str() && {
+    return BoxedOsStr::from_boxed_bytes(::std::move(inner_).into_box());
+  }
   Vec<u8> into_vec() && { return ::std::move(inner_).into_vec(); }
 
   void clear() { inner_.clear(); }
@@ -150,7 +160,9 @@ class OsString {
   bool operator==(const OsString& other) const { return as_os_str() == other.as_os_str(); }
   bool operator==(OsStr other) const { return as_os_str() == other; }
   bool operator==(Str other) const { return as_os_str() == other; }
-  ::std::strong_ordering operator<=>(const OsString& other) const { return as_os_str() <=> other.as_os_str(); }
+  ::std::strong_ordering operator<=>(const OsString& other) const {
+    return as_os_str() <=> other.as_os_str();
+  }
 
  private:
   explicit OsString(sys::unix::os_str::Buf inner) : inner_(::std::move(inner)) {}
@@ -160,8 +172,12 @@ class OsString {
 
 inline OsString OsStr::to_os_string() const { return OsString::from(*this); }
 inline void OsStr::clone_into(OsString& target) const { inner_.clone_into(target.as_inner_mut()); }
-inline OsString OsStr::to_ascii_lowercase() const { return OsString::from_inner(inner_.to_ascii_lowercase()); }
-inline OsString OsStr::to_ascii_uppercase() const { return OsString::from_inner(inner_.to_ascii_uppercase()); }
+inline OsString OsStr::to_ascii_lowercase() const {
+  return OsString::from_inner(inner_.to_ascii_lowercase());
+}
+inline OsString OsStr::to_ascii_uppercase() const {
+  return OsString::from_inner(inner_.to_ascii_uppercase());
+}
 inline OsString BoxedOsStr::into_os_string() && {
   return OsString::from_inner(sys::unix::os_str::Buf::from_box(::std::move(bytes_)));
 }
@@ -209,7 +225,9 @@ struct Display<::quon::std::ffi::OsStr> {
 };
 template <>
 struct Display<::quon::std::ffi::OsString> {
-  static Result fmt(const ::quon::std::ffi::OsString& s, Formatter& f) { return s.as_os_str().as_inner().display(f); }
+  static Result fmt(const ::quon::std::ffi::OsString& s, Formatter& f) {
+    return s.as_os_str().as_inner().display(f);
+  }
 };
 template <>
 struct Display<::quon::std::ffi::BoxedOsStr> {
@@ -221,7 +239,9 @@ struct Display<::quon::std::ffi::BoxedOsStr> {
 // Quoted and escaped, invalid bytes as "\xFF".
 template <>
 struct Debug<::quon::std::ffi::OsStr> {
-  static Result fmt(::quon::std::ffi::OsStr s, Formatter& f) { return str::lossy::debug_fmt(s.as_bytes(), f); }
+  static Result fmt(::quon::std::ffi::OsStr s, Formatter& f) {
+    return str::lossy::debug_fmt(s.as_bytes(), f);
+  }
 };
 template <>
 struct Debug<::quon::std::ffi::OsString> {

@@ -49,8 +49,14 @@ core::fmt::Result write_escaped(Str text, core::fmt::Formatter& f) {
 // "\u{d800}": the code in lower-case hexadecimal (always four digits).
 core::fmt::Result write_surrogate_escape(u16 code, core::fmt::Formatter& f) {
   constexpr char HEX[] = "0123456789abcdef";
-  const u8 escape[8] = {'\\', 'u', '{', u8(HEX[code >> 12]), u8(HEX[(code >> 8) & 0xF]),
-                        u8(HEX[(code >> 4) & 0xF]), u8(HEX[code & 0xF]), '}'};
+  const u8 escape[8] = {'\\',
+                        'u',
+                        '{',
+                        u8(HEX[code >> 12]),
+                        u8(HEX[(code >> 8) & 0xF]),
+                        u8(HEX[(code >> 4) & 0xF]),
+                        u8(HEX[code & 0xF]),
+                        '}'};
   return f.write_str(Str::from_utf8_unchecked(escape, sizeof escape));
 }
 
@@ -78,7 +84,8 @@ Option<Wtf8::Surrogate> Wtf8::next_surrogate(usize pos) const {
 
 Cow<Str> Wtf8::to_string_lossy() const {
   Option<Surrogate> s = next_surrogate(0);
-  if (s.is_none()) return Cow<Str>::borrowed(Str::from_utf8_unchecked(bytes_.as_ptr(), bytes_.len()));
+  if (s.is_none())
+    return Cow<Str>::borrowed(Str::from_utf8_unchecked(bytes_.as_ptr(), bytes_.len()));
   String out = String::with_capacity(bytes_.len());
   usize pos = 0;
   for (; s.is_some(); s = next_surrogate(pos)) {
@@ -93,7 +100,9 @@ Cow<Str> Wtf8::to_string_lossy() const {
 void slice_error_fail(Wtf8 text, usize begin, usize end, Location loc) {
   if (begin > end) core::panicking::panic("assertion failed: begin <= end", loc);
   core::panicking::panic_fmt(
-      format_args("index {} and/or {} in `{:?}` do not lie on character boundary"_f, begin, end, text), loc);
+      format_args("index {} and/or {} in `{:?}` do not lie on character boundary"_f, begin, end,
+                  text),
+      loc);
 }
 
 Wtf8Buf Wtf8Buf::from_wide(Slice<const u16> units) {
@@ -103,7 +112,8 @@ Wtf8Buf Wtf8Buf::from_wide(Slice<const u16> units) {
       out.push_char(unit.unwrap_unchecked());
     } else {
       // Decoding pairs every surrogate it can, so these never join.
-      out.push_code_point_unchecked(CodePoint::from_u32_unchecked(unit.unwrap_err_unchecked().unpaired_surrogate()));
+      out.push_code_point_unchecked(
+          CodePoint::from_u32_unchecked(unit.unwrap_err_unchecked().unpaired_surrogate()));
     }
   }
   return out;
@@ -131,7 +141,8 @@ void Wtf8Buf::push(CodePoint c) {
     Option<u16> lead = final_lead_surrogate(bytes_.as_slice());
     if (lead.is_some()) {
       bytes_.truncate(bytes_.len() - SURROGATE_LEN);
-      push_char(Char::from_u32_unchecked(decode_surrogate_pair(lead.unwrap_unchecked(), static_cast<u16>(v))));
+      push_char(Char::from_u32_unchecked(
+          decode_surrogate_pair(lead.unwrap_unchecked(), static_cast<u16>(v))));
       return;
     }
   }
@@ -143,7 +154,8 @@ void Wtf8Buf::push_wtf8(Wtf8 other) {
   Option<u16> trail = initial_trail_surrogate(other.as_bytes());
   if (lead.is_some() && trail.is_some()) {
     bytes_.truncate(bytes_.len() - SURROGATE_LEN);
-    push_char(Char::from_u32_unchecked(decode_surrogate_pair(lead.unwrap_unchecked(), trail.unwrap_unchecked())));
+    push_char(Char::from_u32_unchecked(
+        decode_surrogate_pair(lead.unwrap_unchecked(), trail.unwrap_unchecked())));
     bytes_.extend_from_slice(other.as_bytes().slice_from(SURROGATE_LEN));
     return;
   }
@@ -152,7 +164,8 @@ void Wtf8Buf::push_wtf8(Wtf8 other) {
 
 String Wtf8Buf::into_string_lossy() && {
   usize pos = 0;
-  for (Option<Wtf8::Surrogate> s = as_slice().next_surrogate(0); s.is_some(); s = as_slice().next_surrogate(pos)) {
+  for (Option<Wtf8::Surrogate> s = as_slice().next_surrogate(0); s.is_some();
+       s = as_slice().next_surrogate(pos)) {
     pos = s.unwrap_unchecked().offset;
     __builtin_memcpy(bytes_.as_ptr() + pos, REPLACEMENT.as_ptr(), SURROGATE_LEN);
     pos += SURROGATE_LEN;
@@ -162,7 +175,8 @@ String Wtf8Buf::into_string_lossy() && {
 
 core::fmt::Result display_fmt(Wtf8 text, core::fmt::Formatter& f) {
   usize pos = 0;
-  for (Option<Wtf8::Surrogate> s = text.next_surrogate(0); s.is_some(); s = text.next_surrogate(pos)) {
+  for (Option<Wtf8::Surrogate> s = text.next_surrogate(0); s.is_some();
+       s = text.next_surrogate(pos)) {
     QUON_TRY(f.write_str(text_between(text, pos, s.unwrap_unchecked().offset)));
     QUON_TRY(f.write_str(REPLACEMENT));
     pos = s.unwrap_unchecked().offset + SURROGATE_LEN;
@@ -174,7 +188,8 @@ core::fmt::Result display_fmt(Wtf8 text, core::fmt::Formatter& f) {
 core::fmt::Result debug_fmt(Wtf8 text, core::fmt::Formatter& f) {
   QUON_TRY(f.write_char(Char('"')));
   usize pos = 0;
-  for (Option<Wtf8::Surrogate> s = text.next_surrogate(0); s.is_some(); s = text.next_surrogate(pos)) {
+  for (Option<Wtf8::Surrogate> s = text.next_surrogate(0); s.is_some();
+       s = text.next_surrogate(pos)) {
     QUON_TRY(write_escaped(text_between(text, pos, s.unwrap_unchecked().offset), f));
     QUON_TRY(write_surrogate_escape(s.unwrap_unchecked().code, f));
     pos = s.unwrap_unchecked().offset + SURROGATE_LEN;

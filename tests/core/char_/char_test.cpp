@@ -1,5 +1,3 @@
-#include "quon/core/char_.hpp"
-
 #include <gtest/gtest.h>
 #include <locale.h>
 #include <wchar.h>
@@ -8,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "quon/core/char_.hpp"
 #include "quon/core/str/traits.hpp"
 #include "quon/prelude.hpp"
 
@@ -82,8 +81,8 @@ TEST(DecodeUtf16, ReportsEveryUnpairedSurrogate) {
       seen.push_back("err " + std::to_string(r.unwrap_err_unchecked().unpaired_surrogate()));
     }
   }
-  EXPECT_EQ(seen, (std::vector<std::string>{"97", "err 56832", "err 55357", "98", "128512", "err 55296",
-                                            "65536", "err 56319"}));
+  EXPECT_EQ(seen, (std::vector<std::string>{"97", "err 56832", "err 55357", "98", "128512",
+                                            "err 55296", "65536", "err 56319"}));
 }
 
 TEST(CharConversions, ParseAndNarrow) {
@@ -120,8 +119,9 @@ TEST(CharConversions, ErrorMessages) {
   EXPECT_EQ(many.description(), Str("too many characters in string"));
   EXPECT_EQ(lone.description(), Str("unpaired surrogate found"));
   EXPECT_EQ(bad_bool.description(), Str("failed to parse bool"));
-  EXPECT_EQ(fmt(format_args("{:?} {:?}"_f, CharErrorKind::EmptyString, CharErrorKind::TooManyChars)),
-            "EmptyString TooManyChars");
+  EXPECT_EQ(
+      fmt(format_args("{:?} {:?}"_f, CharErrorKind::EmptyString, CharErrorKind::TooManyChars)),
+      "EmptyString TooManyChars");
   EXPECT_EQ(fmt(format_args("{:?}"_f, out_of_range)), "CharTryFromError(())");
   EXPECT_EQ(fmt(format_args("{:?}"_f, narrow)), "TryFromCharError(())");
   EXPECT_EQ(fmt(format_args("{:?}"_f, many)), "ParseCharError { kind: TooManyChars }");
@@ -132,7 +132,8 @@ TEST(CharConversions, ErrorMessages) {
 TEST(ParseBool, ExactSpellingsOnly) {
   EXPECT_TRUE(quon::core::str::parse_bool("true").unwrap_unchecked());
   EXPECT_FALSE(quon::core::str::parse_bool("false").unwrap_unchecked());
-  for (Str s : {Str("True"), Str(""), Str("true "), Str("fals")}) EXPECT_TRUE(quon::core::str::parse_bool(s).is_err());
+  for (Str s : {Str("True"), Str(""), Str("true "), Str("fals")})
+    EXPECT_TRUE(quon::core::str::parse_bool(s).is_err());
 }
 
 }  // namespace

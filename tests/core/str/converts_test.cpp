@@ -119,22 +119,23 @@ TEST(FromUtf8, EdgeCases) {
   const Case cases[] = {
       {{}, {true, 0, {}}},
       {{'a', 0x00, 0x7F}, {true, 3, {}}},
-      {{0xC0, 0x80}, {false, 0, 1}},                // overlong NUL
-      {{0xED, 0xA0, 0x80}, {false, 0, 1}},          // surrogate
-      {{0xF4, 0x90, 0x80, 0x80}, {false, 0, 1}},    // above U+10FFFF
-      {{0xE2, 0x82}, {false, 0, {}}},               // ends inside a sequence
+      {{0xC0, 0x80}, {false, 0, 1}},              // overlong NUL
+      {{0xED, 0xA0, 0x80}, {false, 0, 1}},        // surrogate
+      {{0xF4, 0x90, 0x80, 0x80}, {false, 0, 1}},  // above U+10FFFF
+      {{0xE2, 0x82}, {false, 0, {}}},             // ends inside a sequence
       {{0x61, 0xE2, 0x82, 0x41}, {false, 1, 2}},
       {{0xF0, 0x9F, 0x98, 'x'}, {false, 0, 3}},
       {{0xF0, 0x9F, 0x98}, {false, 0, {}}},
       {{0xF5, 0x80}, {false, 0, 1}},
       {{0x80}, {false, 0, 1}},
       {{0xC2}, {false, 0, {}}},
-      {{0xE0, 0x9F, 0xBF}, {false, 0, 1}},          // overlong three-byte
-      {{0xF0, 0x8F, 0xBF, 0xBF}, {false, 0, 1}},    // overlong four-byte
+      {{0xE0, 0x9F, 0xBF}, {false, 0, 1}},                    // overlong three-byte
+      {{0xF0, 0x8F, 0xBF, 0xBF}, {false, 0, 1}},              // overlong four-byte
       {{0xED, 0x9F, 0xBF, 0xEE, 0x80, 0x80}, {true, 6, {}}},  // U+D7FF, U+E000
-      {{0xF4, 0x8F, 0xBF, 0xBF}, {true, 4, {}}},    // U+10FFFF
+      {{0xF4, 0x8F, 0xBF, 0xBF}, {true, 4, {}}},              // U+10FFFF
   };
-  for (const Case& c : cases) EXPECT_EQ(check(c.input), c.want) << ::testing::PrintToString(c.input);
+  for (const Case& c : cases)
+    EXPECT_EQ(check(c.input), c.want) << ::testing::PrintToString(c.input);
 }
 
 // Every lead byte with every second byte, completed by continuation bytes,
@@ -149,7 +150,9 @@ TEST(FromUtf8, EveryTwoBytePrefixMatchesTheReference) {
         Verdict got = check(input);
         ASSERT_EQ(got, reference(input)) << ::testing::PrintToString(input);
         // The compile-time check of literals agrees.
-        ASSERT_EQ(quon::core::str::is_valid_utf8(reinterpret_cast<const char*>(input.data()), input.size()), got.ok);
+        ASSERT_EQ(quon::core::str::is_valid_utf8(reinterpret_cast<const char*>(input.data()),
+                                                 input.size()),
+                  got.ok);
         auto [ok, prefix] = libc_valid_prefix(input);
         ASSERT_EQ(got.ok, ok) << ::testing::PrintToString(input);
         ASSERT_EQ(got.valid_up_to, prefix) << ::testing::PrintToString(input);
@@ -163,12 +166,12 @@ TEST(FromUtf8, EveryTwoBytePrefixMatchesTheReference) {
 // word-at-a-time skip, placed at every alignment.
 TEST(FromUtf8, RandomTextMatchesTheReferenceAndTheCLibrary) {
   std::mt19937_64 rng(42);
-  const u32 boundary_chars[] = {0x0,    0x7F,   0x80,    0x7FF,   0x800,    0xFFF,   0x1000,
-                                0xCFFF, 0xD000, 0xD7FF,  0xE000,  0xFFFD,   0xFFFF,  0x10000,
+  const u32 boundary_chars[] = {0x0,     0x7F,    0x80,    0x7FF,    0x800,   0xFFF,  0x1000,
+                                0xCFFF,  0xD000,  0xD7FF,  0xE000,   0xFFFD,  0xFFFF, 0x10000,
                                 0x3FFFF, 0x40000, 0xFFFFF, 0x100000, 0x10FFFF};
-  const u8 edge_bytes[] = {0x7F, 0x80, 0x8F, 0x90, 0x9F, 0xA0, 0xBF, 0xC0, 0xC1, 0xC2,
-                           0xDF, 0xE0, 0xE1, 0xEC, 0xED, 0xEE, 0xEF, 0xF0, 0xF1, 0xF3,
-                           0xF4, 0xF5, 0xF7, 0xF8, 0xFE, 0xFF};
+  const u8 edge_bytes[] = {0x7F, 0x80, 0x8F, 0x90, 0x9F, 0xA0, 0xBF, 0xC0, 0xC1,
+                           0xC2, 0xDF, 0xE0, 0xE1, 0xEC, 0xED, 0xEE, 0xEF, 0xF0,
+                           0xF1, 0xF3, 0xF4, 0xF5, 0xF7, 0xF8, 0xFE, 0xFF};
   alignas(16) u8 buffer[600];
   for (int round = 0; round < 30000; ++round) {
     Bytes input;
@@ -176,7 +179,8 @@ TEST(FromUtf8, RandomTextMatchesTheReferenceAndTheCLibrary) {
     for (usize p = 0; p < pieces; ++p) {
       switch (rng() % 5) {
         case 0: {  // a valid character
-          u32 c = rng() % 3 ? boundary_chars[rng() % std::size(boundary_chars)] : u32(rng() % 0x110000);
+          u32 c =
+              rng() % 3 ? boundary_chars[rng() % std::size(boundary_chars)] : u32(rng() % 0x110000);
           if (c >= 0xD800 && c <= 0xDFFF) c = 0xFFFD;
           u8 enc[4];
           usize n = Char::from_u32_unchecked(c).encode_utf8_raw(enc);

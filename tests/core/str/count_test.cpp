@@ -40,7 +40,8 @@ TEST(CountChars, RandomTextAtEveryAlignment) {
     usize target = round < 2000 ? rng() % 200 : rng() % (4 * 1024 * 8);
     // Pure ASCII, pure multi-byte, and mixtures.
     int mode = rng() % 3;
-    while (text.size() < target) text += mode == 0 ? "a" : pieces[mode == 1 ? 1 + rng() % 6 : rng() % 7];
+    while (text.size() < target)
+      text += mode == 0 ? "a" : pieces[mode == 1 ? 1 + rng() % 6 : rng() % 7];
     usize offset = rng() % 8;
     std::memcpy(buffer + offset, text.data(), text.size());
     usize want = 0;

@@ -36,7 +36,8 @@ TEST(CharIndices, OffsetsFromBothEnds) {
   Str s = "hé😀!";
   std::vector<std::pair<usize, u32>> seen;
   for (auto [offset, c] : s.char_indices()) seen.emplace_back(offset, c.to_u32());
-  EXPECT_EQ(seen, (std::vector<std::pair<usize, u32>>{{0, 'h'}, {1, 0xE9}, {3, 0x1F600}, {7, '!'}}));
+  EXPECT_EQ(seen,
+            (std::vector<std::pair<usize, u32>>{{0, 'h'}, {1, 0xE9}, {3, 0x1F600}, {7, '!'}}));
   auto it = s.char_indices();
   using Item = quon::core::str::iter::CharIndices::Item;
   EXPECT_EQ(it.next_back(), Option<Item>(Some(Item{7, Char('!')})));
@@ -62,7 +63,8 @@ TEST(Chars, RoundTripsEveryScalarValue) {
   ASSERT_EQ(codes_of(s), want);
   std::vector<u32> backwards;
   auto it = s.chars();
-  for (Option<Char> c = it.next_back(); c.is_some(); c = it.next_back()) backwards.push_back(c.unwrap().to_u32());
+  for (Option<Char> c = it.next_back(); c.is_some(); c = it.next_back())
+    backwards.push_back(c.unwrap().to_u32());
   ASSERT_EQ(backwards, std::vector<u32>(want.rbegin(), want.rend()));
   usize boundaries = 0;
   for (usize i = 0; i <= s.len(); ++i) boundaries += s.is_char_boundary(i);

@@ -17,9 +17,12 @@ using quon::std::ffi::OsString;
 namespace {
 
 std::string str(Str s) { return std::string(s.as_chars(), s.len()); }
-std::string bytes_of(OsStr s) { return std::string(reinterpret_cast<const char*>(s.as_bytes().as_ptr()), s.len()); }
+std::string bytes_of(OsStr s) {
+  return std::string(reinterpret_cast<const char*>(s.as_bytes().as_ptr()), s.len());
+}
 OsStr os(const char* bytes, usize len) {
-  return OsStr::from_bytes(Slice<const u8>::from_raw_parts(reinterpret_cast<const u8*>(bytes), len));
+  return OsStr::from_bytes(
+      Slice<const u8>::from_raw_parts(reinterpret_cast<const u8*>(bytes), len));
 }
 OsStr os(const std::string& b) { return os(b.data(), b.size()); }
 // Literals may hold any bytes; the view points into the literal.
@@ -40,7 +43,9 @@ TEST(OsStr, ToStrAndLossyText) {
   Cow<Str> borrowed = os(valid).to_string_lossy();
   EXPECT_TRUE(borrowed.is_borrowed());
   EXPECT_EQ(borrowed.borrow().as_ptr(), reinterpret_cast<const u8*>(valid.data()));
-  Cow<Str> owned = os("a\xF1\x80\x80" "b\x80").to_string_lossy();
+  Cow<Str> owned = os("a\xF1\x80\x80"
+                      "b\x80")
+                       .to_string_lossy();
   EXPECT_TRUE(owned.is_owned());
   EXPECT_EQ(str(owned.borrow()), "a\uFFFDb\uFFFD");
 }
@@ -130,11 +135,15 @@ TEST(OsStr, AsciiCaseMappingMatchesPerByteMapping) {
 TEST(OsString, IsATextSink) {
   OsString s = OsString::from(os("\xFF"));
   ASSERT_TRUE(quon::core::fmt::write(s, "{}-{:>4}"_f, 1, Str("é")).is_ok());
-  EXPECT_EQ(bytes_of(s), "\xFF" "1-   é");
+  EXPECT_EQ(bytes_of(s),
+            "\xFF"
+            "1-   é");
 }
 
 TEST(OsStr, DisplayIsLossyAndPadsTheLastValidRun) {
-  OsStr mixed = os("a\xFF" "bc");
+  OsStr mixed =
+      os("a\xFF"
+         "bc");
   EXPECT_EQ(shown(format_args("{}"_f, mixed)), "a\uFFFDbc");
   EXPECT_EQ(shown(format_args("[{:10}]"_f, mixed)), "[a\uFFFDbc        ]");
   EXPECT_EQ(shown(format_args("[{:>5.1}]"_f, mixed)), "[a\uFFFD    b]");
@@ -147,7 +156,9 @@ TEST(OsStr, DisplayIsLossyAndPadsTheLastValidRun) {
 }
 
 TEST(OsStr, DebugQuotesAndEscapes) {
-  OsString owned = os("a\xFF" "bc").to_os_string();
+  OsString owned = os("a\xFF"
+                      "bc")
+                       .to_os_string();
   EXPECT_EQ(shown(format_args("{:?}"_f, owned)), R"("a\xFFbc")");
   EXPECT_EQ(shown(format_args("{:?}"_f, os("\"it's\"\t\xE2\x82"))), R"("\"it\'s\"\t\xE2\x82")");
   EXPECT_EQ(shown(format_args("{:?}"_f, BoxedOsStr())), R"("")");

@@ -14,14 +14,18 @@ using quon::std::sys_common::wtf8::Wtf8Buf;
 namespace {
 
 std::string str(Str s) { return std::string(s.as_chars(), s.len()); }
-std::string bytes_of(Wtf8 w) { return std::string(reinterpret_cast<const char*>(w.as_bytes().as_ptr()), w.len()); }
+std::string bytes_of(Wtf8 w) {
+  return std::string(reinterpret_cast<const char*>(w.as_bytes().as_ptr()), w.len());
+}
 std::string shown(quon::core::fmt::Arguments args) { return str(format(args).as_str()); }
 CodePoint cp(u32 v) { return CodePoint::from_u32(v).unwrap(); }
 
 TEST(Wtf8, FromWideKeepsLoneSurrogatesAndJoinsPairs) {
   const u16 units[] = {'a', 0xD83D, 0xDE00, 0xDC00, 'b', 0xD800};
   Wtf8Buf w = Wtf8Buf::from_wide(Slice<const u16>(units));
-  EXPECT_EQ(bytes_of(w), "a\xF0\x9F\x98\x80\xED\xB0\x80" "b\xED\xA0\x80");
+  EXPECT_EQ(bytes_of(w),
+            "a\xF0\x9F\x98\x80\xED\xB0\x80"
+            "b\xED\xA0\x80");
   EXPECT_TRUE(w.as_slice().to_str().is_none());
   EXPECT_EQ(shown(format_args("{}"_f, w)), "a😀\uFFFDb\uFFFD");
   EXPECT_EQ(shown(format_args("{:?}"_f, w)), R"("a😀\u{dc00}b\u{d800}")");
@@ -80,10 +84,12 @@ TEST(Wtf8DeathTest, SlicingOffABoundaryPanics) {
   Wtf8 view = w.as_slice();
   EXPECT_EQ(bytes_of(view.slice(1, 3)), "é");
   EXPECT_DEATH((void)view.slice(3, 1), panic_report("assertion failed: begin <= end"));
-  EXPECT_DEATH((void)view.slice(0, 2),
-               panic_report("index 0 and/or 2 in `\"aé\\u{d800}\"` do not lie on character boundary"));
-  EXPECT_DEATH((void)view.slice(0, 9),
-               panic_report("index 0 and/or 9 in `\"aé\\u{d800}\"` do not lie on character boundary"));
+  EXPECT_DEATH(
+      (void)view.slice(0, 2),
+      panic_report("index 0 and/or 2 in `\"aé\\u{d800}\"` do not lie on character boundary"));
+  EXPECT_DEATH(
+      (void)view.slice(0, 9),
+      panic_report("index 0 and/or 9 in `\"aé\\u{d800}\"` do not lie on character boundary"));
 }
 
 }  // namespace
