@@ -79,7 +79,7 @@ class String {
     if (c.is_ascii()) {
       vec_.push(static_cast<u8>(c.to_u32()));
     } else {
-      vec_.reserve(4);
+      vec_.reserve(c.len_utf8());
       usize n = c.encode_utf8_raw(vec_.end_ptr());
       vec_.set_len(vec_.len() + n);
     }
