@@ -32,7 +32,7 @@ usize char_count(Str text) {
 
 }  // namespace
 
-Result write(Write& sink, Arguments args) {
+Result write(Write& sink, const Arguments& args) {
   Formatter f(sink);
   const Str* pieces = args.pieces().as_ptr();
   usize piece_count = args.pieces().len();

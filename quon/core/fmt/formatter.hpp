@@ -27,7 +27,7 @@ class Write;
 
 // Runs `args` into `sink`; the first error from the sink or from a formatting
 // function ends the run with `Error`.
-QUON_EXPORT Result write(Write& sink, Arguments args);
+QUON_EXPORT Result write(Write& sink, const Arguments& args);
 
 // Where text goes. `write_str` is required; the others have defaults that
 // encode the character, or run the record through `write`.
