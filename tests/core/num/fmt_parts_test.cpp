@@ -12,6 +12,8 @@ using quon::core::num::fmt::Part;
 
 namespace {
 
+std::string str(const String& s) { return std::string(s.as_str().as_chars(), s.len()); }
+
 Slice<const u8> bytes(const char* s) {
   return Slice<const u8>::from_raw_parts(reinterpret_cast<const u8*>(s), __builtin_strlen(s));
 }
@@ -56,6 +58,14 @@ TEST(Formatted, LenAndWrite) {
   for (usize room = 0; room < 8; ++room) EXPECT_TRUE(f.write(Slice<u8>::from_raw_parts(buf, room)).is_none());
   EXPECT_EQ(f.write(Slice<u8>::from_raw_parts(buf, 8)).unwrap(), 8u);
   EXPECT_EQ((Formatted{"", Slice<const Part>()}).len(), 0u);
+}
+
+TEST(Part, Debug) {
+  const Part parts[] = {Part::zero(3), Part::num(12), Part::copy(bytes("e1"))};
+  EXPECT_EQ(str(format("{:?}"_f, Slice<const Part>(parts))), "[Zero(3), Num(12), Copy([101, 49])]");
+  EXPECT_EQ(str(format("{:#?}"_f, parts[1])), "Num(\n    12,\n)");
+  EXPECT_EQ(str(format("{:?}"_f, Formatted{"-", Slice<const Part>(parts).slice_to(1)})),
+            "Formatted { sign: \"-\", parts: [Zero(3)] }");
 }
 
 }  // namespace
