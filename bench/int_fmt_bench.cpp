@@ -91,7 +91,8 @@ void fmt_format_to(benchmark::State& state, T base) {
 template <class T>
 void register_case(const std::string& name, T base) {
   auto add = [&](const char* peer, void (*run)(benchmark::State&, T)) {
-    benchmark::RegisterBenchmark((name + "/" + peer).c_str(), [=](benchmark::State& s) { run(s, base); });
+    benchmark::RegisterBenchmark((name + "/" + peer).c_str(),
+                                 [=](benchmark::State& s) { run(s, base); });
   };
   add("quon", quon_display<T>);
   if constexpr (sizeof(T) <= 8) add("to_chars", to_chars<T>);

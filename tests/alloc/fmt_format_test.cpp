@@ -5,8 +5,8 @@
 #include "core/fmt/support.hpp"
 
 using namespace fmt_test;
-using fmt::ArgumentV1;
 using fmt::Arguments;
+using fmt::ArgumentV1;
 
 struct Refuses {};
 template <>
@@ -32,20 +32,19 @@ TEST(Format, CapacityEstimate) {
     usize capacity;
   };
   const Case cases[] = {
-      {{"abc"}, 0, 3},
-      {{}, 0, 0},
-      {{"", " end"}, 1, 0},               // starts with an argument, little text
-      {{"x = ", ""}, 1, 8},
-      {{"", "0123456789abcdef"}, 1, 32},  // 16 bytes of text is not little
-      {{"", ""}, 1, 0},
-      {{"ab"}, 1, 4},
+      {{"abc"}, 0, 3},      {{}, 0, 0},
+      {{"", " end"}, 1, 0},  // starts with an argument, little text
+      {{"x = ", ""}, 1, 8}, {{"", "0123456789abcdef"}, 1, 32},  // 16 bytes of text is not little
+      {{"", ""}, 1, 0},     {{"ab"}, 1, 4},
   };
   for (const Case& c : cases) {
     Slice<const Str> pieces = Slice<const Str>::from_raw_parts(c.pieces.data(), c.pieces.size());
-    Arguments a = Arguments::new_v1(pieces, Slice<const ArgumentV1>::from_raw_parts(ONE_EMPTY_ARG, c.args));
+    Arguments a =
+        Arguments::new_v1(pieces, Slice<const ArgumentV1>::from_raw_parts(ONE_EMPTY_ARG, c.args));
     EXPECT_EQ(a.estimated_capacity(), c.capacity);
   }
-  const Str huge[] = {Str::from_utf8_unchecked("", usize(1) << 63), Str::from_utf8_unchecked("", 1)};
+  const Str huge[] = {Str::from_utf8_unchecked("", usize(1) << 63),
+                      Str::from_utf8_unchecked("", 1)};
   EXPECT_EQ(Arguments::new_v1(huge, ONE_EMPTY_ARG).estimated_capacity(), 0u);  // doubling overflows
 }
 
@@ -63,7 +62,8 @@ TEST(Format, InnerStartsFromTheEstimate) {
 
 TEST(Format, FailingFormatterPanics) {
   EXPECT_DEATH((void)format("a{}"_f, Refuses{}),
-               "^thread '<unnamed>' panicked at 'a formatting trait implementation returned an error: Error', "
+               "^thread '<unnamed>' panicked at 'a formatting trait implementation returned an "
+               "error: Error', "
                "quon/alloc/fmt\\.cpp:[0-9]+:[0-9]+\n$");
 }
 

@@ -69,9 +69,18 @@ Result Formatter::padding(usize count, Alignment default_align, usize& post) {
   Alignment a = align().unwrap_or(default_align);
   usize pre = 0;
   switch (a) {
-    case Alignment::Left: pre = 0; post = count; break;
-    case Alignment::Right: pre = count; post = 0; break;
-    case Alignment::Center: pre = count / 2; post = (count + 1) / 2; break;
+    case Alignment::Left:
+      pre = 0;
+      post = count;
+      break;
+    case Alignment::Right:
+      pre = count;
+      post = 0;
+      break;
+    case Alignment::Center:
+      pre = count / 2;
+      post = (count + 1) / 2;
+      break;
   }
   for (usize i = 0; i < pre; ++i) QUON_TRY(sink_->write_char(fill_));
   return Ok();

@@ -20,7 +20,9 @@ constexpr u64 TEN_POW_8 = 100'000'000;
 constexpr u64 TEN_POW_16 = 10'000'000'000'000'000;
 constexpr u64 TEN_POW_19 = 10'000'000'000'000'000'000u;
 
-Str text(const u8* begin, const u8* end) { return Str::from_utf8_unchecked(begin, static_cast<usize>(end - begin)); }
+Str text(const u8* begin, const u8* end) {
+  return Str::from_utf8_unchecked(begin, static_cast<usize>(end - begin));
+}
 
 QUON_INLINE void put_pair(u8* at, u32 k) { __builtin_memcpy(at, DIGIT_PAIRS.bytes + 2 * k, 2); }
 QUON_INLINE void put_4(u8* at, u32 v) {
@@ -205,7 +207,8 @@ Result exponent_form(U n, bool is_nonnegative, bool upper, Formatter& f) {
 
   Str sign = !is_nonnegative ? Str("-") : f.sign_plus() ? Str("+") : Str("");
   const Part parts[] = {Part::copy(Slice<const u8>::from_raw_parts(p, static_cast<usize>(end - p))),
-                        Part::zero(added), Part::copy(Slice<const u8>::from_raw_parts(suffix, suffix_len))};
+                        Part::zero(added),
+                        Part::copy(Slice<const u8>::from_raw_parts(suffix, suffix_len))};
   return f.pad_formatted_parts(Formatted{sign, parts});
 }
 
@@ -248,11 +251,11 @@ Result fmt_radix(U value, Formatter& f) {
 }
 
 // One function per radix and width; signed values come as their unsigned bits.
-#define QUON_FMT_RADIX(R)                                  \
-  template Result fmt_radix<R, u8>(u8, Formatter&);       \
-  template Result fmt_radix<R, u16>(u16, Formatter&);     \
-  template Result fmt_radix<R, u32>(u32, Formatter&);     \
-  template Result fmt_radix<R, u64>(u64, Formatter&);     \
+#define QUON_FMT_RADIX(R)                             \
+  template Result fmt_radix<R, u8>(u8, Formatter&);   \
+  template Result fmt_radix<R, u16>(u16, Formatter&); \
+  template Result fmt_radix<R, u32>(u32, Formatter&); \
+  template Result fmt_radix<R, u64>(u64, Formatter&); \
   template Result fmt_radix<R, u128>(u128, Formatter&);
 QUON_FMT_RADIX(Binary)
 QUON_FMT_RADIX(Octal)
@@ -262,9 +265,15 @@ QUON_FMT_RADIX(UpperHex)
 
 namespace imp {
 Result fmt_u8(u8 n, bool is_nonnegative, Formatter& f) { return fmt_decimal(n, is_nonnegative, f); }
-Result fmt_u16(u16 n, bool is_nonnegative, Formatter& f) { return fmt_decimal(n, is_nonnegative, f); }
-Result fmt_u32(u32 n, bool is_nonnegative, Formatter& f) { return fmt_decimal(n, is_nonnegative, f); }
-Result fmt_u64(u64 n, bool is_nonnegative, Formatter& f) { return fmt_decimal(n, is_nonnegative, f); }
+Result fmt_u16(u16 n, bool is_nonnegative, Formatter& f) {
+  return fmt_decimal(n, is_nonnegative, f);
+}
+Result fmt_u32(u32 n, bool is_nonnegative, Formatter& f) {
+  return fmt_decimal(n, is_nonnegative, f);
+}
+Result fmt_u64(u64 n, bool is_nonnegative, Formatter& f) {
+  return fmt_decimal(n, is_nonnegative, f);
+}
 Result exp_u64(u64 n, bool is_nonnegative, bool upper, Formatter& f) {
   return exponent_form(n, is_nonnegative, upper, f);
 }

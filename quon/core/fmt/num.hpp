@@ -23,11 +23,10 @@ namespace quon::core::fmt {
 
 // The primitive integers: neither `bool` nor a character type.
 template <class T>
-concept Integer =
-    (::std::integral<T> && !::std::same_as<T, bool> && !::std::same_as<T, char> &&
-     !::std::same_as<T, char8_t> && !::std::same_as<T, char16_t> && !::std::same_as<T, char32_t> &&
-     !::std::same_as<T, wchar_t>) ||
-    ::std::same_as<T, u128> || ::std::same_as<T, i128>;
+concept Integer = (::std::integral<T> && !::std::same_as<T, bool> && !::std::same_as<T, char> &&
+                   !::std::same_as<T, char8_t> && !::std::same_as<T, char16_t> &&
+                   !::std::same_as<T, char32_t> && !::std::same_as<T, wchar_t>) ||
+                  ::std::same_as<T, u128> || ::std::same_as<T, i128>;
 
 // An address as "0x" and lower-case hexadecimal digits. With `alternate` it is
 // zero-padded to 18 characters unless a width is given. The formatter's width
@@ -59,12 +58,16 @@ inline constexpr DigitPairs DIGIT_PAIRS = make_digit_pairs();
 struct QUON_EXPORT Binary {
   static constexpr u32 SHIFT = 1;
   static constexpr Str PREFIX = "0b";
-  static constexpr u8 digit(u8 x) { return x <= 1 ? u8('0' + x) : (digit_out_of_range(1, x, {}), 0); }
+  static constexpr u8 digit(u8 x) {
+    return x <= 1 ? u8('0' + x) : (digit_out_of_range(1, x, {}), 0);
+  }
 };
 struct QUON_EXPORT Octal {
   static constexpr u32 SHIFT = 3;
   static constexpr Str PREFIX = "0o";
-  static constexpr u8 digit(u8 x) { return x <= 7 ? u8('0' + x) : (digit_out_of_range(7, x, {}), 0); }
+  static constexpr u8 digit(u8 x) {
+    return x <= 7 ? u8('0' + x) : (digit_out_of_range(7, x, {}), 0);
+  }
 };
 struct QUON_EXPORT LowerHex {
   static constexpr u32 SHIFT = 4;
@@ -105,27 +108,20 @@ QUON_EXPORT Result fmt_u64(u64 n, bool is_nonnegative, Formatter& f);
 QUON_EXPORT Result exp_u64(u64 n, bool is_nonnegative, bool upper, Formatter& f);
 }  // namespace imp
 
-template <usize Bytes>
-struct UnsignedOfSize;
-template <>
-struct UnsignedOfSize<1> { using Type = u8; };
-template <>
-struct UnsignedOfSize<2> { using Type = u16; };
-template <>
-struct UnsignedOfSize<4> { using Type = u32; };
-template <>
-struct UnsignedOfSize<8> { using Type = u64; };
-template <>
-struct UnsignedOfSize<16> { using Type = u128; };
-
 // The unsigned type of the same width as the integer `T`.
 template <class T>
-using Unsigned = typename UnsignedOfSize<sizeof(T)>::Type;
+using Unsigned = ::std::conditional_t<
+    sizeof(T) == 1, u8,
+    ::std::conditional_t<sizeof(T) == 2, u16,
+                         ::std::conditional_t<sizeof(T) == 4, u32,
+                                              ::std::conditional_t<sizeof(T) == 8, u64, u128>>>>;
 
 template <class T>
 constexpr bool is_nonnegative(T v) {
-  if constexpr (T(-1) < T(0)) return v >= 0;
-  else return true;
+  if constexpr (T(-1) < T(0))
+    return v >= 0;
+  else
+    return true;
 }
 
 // The absolute value of `v` as unsigned; the minimum keeps its full magnitude.
@@ -142,43 +138,60 @@ struct Display<T> {
   static Result fmt(T v, Formatter& f) {
     bool nonneg = num::is_nonnegative(v);
     auto m = num::magnitude(v);
-    if constexpr (sizeof(T) == 1) return num::imp::fmt_u8(m, nonneg, f);
-    else if constexpr (sizeof(T) == 2) return num::imp::fmt_u16(m, nonneg, f);
-    else if constexpr (sizeof(T) == 4) return num::imp::fmt_u32(m, nonneg, f);
-    else if constexpr (sizeof(T) == 8) return num::imp::fmt_u64(m, nonneg, f);
-    else return num::fmt_u128(m, nonneg, f);
+    if constexpr (sizeof(T) == 1)
+      return num::imp::fmt_u8(m, nonneg, f);
+    else if constexpr (sizeof(T) == 2)
+      return num::imp::fmt_u16(m, nonneg, f);
+    else if constexpr (sizeof(T) == 4)
+      return num::imp::fmt_u32(m, nonneg, f);
+    else if constexpr (sizeof(T) == 8)
+      return num::imp::fmt_u64(m, nonneg, f);
+    else
+      return num::fmt_u128(m, nonneg, f);
   }
 };
 
 template <Integer T>
 struct Binary<T> {
-  static Result fmt(T v, Formatter& f) { return num::fmt_radix<num::Binary>(num::Unsigned<T>(v), f); }
+  static Result fmt(T v, Formatter& f) {
+    return num::fmt_radix<num::Binary>(num::Unsigned<T>(v), f);
+  }
 };
 template <Integer T>
 struct Octal<T> {
-  static Result fmt(T v, Formatter& f) { return num::fmt_radix<num::Octal>(num::Unsigned<T>(v), f); }
+  static Result fmt(T v, Formatter& f) {
+    return num::fmt_radix<num::Octal>(num::Unsigned<T>(v), f);
+  }
 };
 template <Integer T>
 struct LowerHex<T> {
-  static Result fmt(T v, Formatter& f) { return num::fmt_radix<num::LowerHex>(num::Unsigned<T>(v), f); }
+  static Result fmt(T v, Formatter& f) {
+    return num::fmt_radix<num::LowerHex>(num::Unsigned<T>(v), f);
+  }
 };
 template <Integer T>
 struct UpperHex<T> {
-  static Result fmt(T v, Formatter& f) { return num::fmt_radix<num::UpperHex>(num::Unsigned<T>(v), f); }
+  static Result fmt(T v, Formatter& f) {
+    return num::fmt_radix<num::UpperHex>(num::Unsigned<T>(v), f);
+  }
 };
 
 template <Integer T>
 struct LowerExp<T> {
   static Result fmt(T v, Formatter& f) {
-    if constexpr (sizeof(T) == 16) return num::exp_u128(num::magnitude(v), num::is_nonnegative(v), false, f);
-    else return num::imp::exp_u64(num::magnitude(v), num::is_nonnegative(v), false, f);
+    if constexpr (sizeof(T) == 16)
+      return num::exp_u128(num::magnitude(v), num::is_nonnegative(v), false, f);
+    else
+      return num::imp::exp_u64(num::magnitude(v), num::is_nonnegative(v), false, f);
   }
 };
 template <Integer T>
 struct UpperExp<T> {
   static Result fmt(T v, Formatter& f) {
-    if constexpr (sizeof(T) == 16) return num::exp_u128(num::magnitude(v), num::is_nonnegative(v), true, f);
-    else return num::imp::exp_u64(num::magnitude(v), num::is_nonnegative(v), true, f);
+    if constexpr (sizeof(T) == 16)
+      return num::exp_u128(num::magnitude(v), num::is_nonnegative(v), true, f);
+    else
+      return num::imp::exp_u64(num::magnitude(v), num::is_nonnegative(v), true, f);
   }
 };
 
@@ -204,7 +217,8 @@ struct Debug<T*> : Pointer<T*> {};
 
 // Atomics print the value they hold, loaded with relaxed ordering.
 template <class T>
-  requires Implements<Debug, T> && (Integer<T> || ::std::same_as<T, bool> || ::std::is_pointer_v<T>)
+  requires Implements<Debug, T> &&
+           (Integer<T> || ::std::same_as<T, bool> || ::std::is_pointer_v<T>)
 struct Debug<::std::atomic<T>> {
   static Result fmt(const ::std::atomic<T>& a, Formatter& f) {
     return Debug<T>::fmt(a.load(::std::memory_order_relaxed), f);

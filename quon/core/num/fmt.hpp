@@ -36,7 +36,8 @@ class Part {
   constexpr usize len() const {
     switch (kind_) {
       case Kind::Zero: return zeros_;
-      case Kind::Num: return num_ < 10 ? 1 : num_ < 100 ? 2 : num_ < 1000 ? 3 : num_ < 10000 ? 4 : 5;
+      case Kind::Num:
+        return num_ < 10 ? 1 : num_ < 100 ? 2 : num_ < 1000 ? 3 : num_ < 10000 ? 4 : 5;
       case Kind::Copy: return bytes_.len();
     }
     return 0;

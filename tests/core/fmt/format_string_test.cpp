@@ -38,7 +38,8 @@ TEST(FormatString, FillAndAlignment) {
 
 TEST(FormatString, SignAlternateAndZero) {
   EXPECT_EQ(str(format("{:+}|{:+}|{:-}"_f, 5, -5, 5)), "+5|-5|5");
-  EXPECT_EQ(str(format("{:05}|{:+05}|{:#010x}|{:#06b}"_f, -5, 5, 255, 1)), "-0005|+0005|0x000000ff|0b0001");
+  EXPECT_EQ(str(format("{:05}|{:+05}|{:#010x}|{:#06b}"_f, -5, 5, 255, 1)),
+            "-0005|+0005|0x000000ff|0b0001");
   EXPECT_EQ(str(format("{:>+#08x}"_f, 255)), "+0x000ff");
 }
 
@@ -127,8 +128,8 @@ TEST(FormatString, FormattedRecordSharesCountsAndArguments) {
   EXPECT_EQ(specs[1].precision.tag, CountSpec::Tag::FromArg);
   EXPECT_EQ(specs[1].precision.value, 0u);
   EXPECT_EQ(specs[2].position, 3u);
-  EXPECT_EQ(specs[2].flags, fmt::flag::SIGN_PLUS | fmt::flag::ALTERNATE | fmt::flag::SIGN_AWARE_ZERO_PAD |
-                                fmt::flag::DEBUG_LOWER_HEX);
+  EXPECT_EQ(specs[2].flags, fmt::flag::SIGN_PLUS | fmt::flag::ALTERNATE |
+                                fmt::flag::SIGN_AWARE_ZERO_PAD | fmt::flag::DEBUG_LOWER_HEX);
   EXPECT_EQ(specs[2].width.tag, CountSpec::Tag::Unset);
 }
 

@@ -17,7 +17,8 @@ template <>
 struct quon::core::fmt::Display<ThenOptions> {
   static Result fmt(const ThenOptions& t, Formatter& f) {
     QUON_TRY(f.pad_integral(false, "0x", t.digits));
-    std::string s = "|" + utf8(f.fill()) + (f.align().is_some() ? std::to_string(int(f.align().unwrap())) : "-");
+    std::string s = "|" + utf8(f.fill()) +
+                    (f.align().is_some() ? std::to_string(int(f.align().unwrap())) : "-");
     return f.write_str(Str::from_utf8_unchecked(s.data(), s.size()));
   }
 };
@@ -112,8 +113,10 @@ TEST(PadIntegral, ZeroPaddingRestoresFillAndAlignment) {
 struct PartsTest : ::testing::Test {
   Recorder sink;
   fmt::Formatter f{sink};
-  const Part parts[3] = {Part::num(12), Part::copy(Slice<const u8>::from_raw_parts(reinterpret_cast<const u8*>("."), 1)),
-                         Part::zero(2)};  // "12.00"
+  const Part parts[3] = {
+      Part::num(12),
+      Part::copy(Slice<const u8>::from_raw_parts(reinterpret_cast<const u8*>("."), 1)),
+      Part::zero(2)};  // "12.00"
 };
 
 TEST_F(PartsTest, WithoutWidthWritesSignAndParts) {

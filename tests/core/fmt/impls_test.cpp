@@ -14,7 +14,8 @@ TEST(Impls, TextAndBoolPad) {
 }
 
 TEST(Impls, CharDisplay) {
-  EXPECT_EQ(str(format("{}{}{}|{:*^5}"_f, Char('a'), Char(U'é'), Char(U'𝄞'), Char(U'€'))), "aé𝄞|**€**");
+  EXPECT_EQ(str(format("{}{}{}|{:*^5}"_f, Char('a'), Char(U'é'), Char(U'𝄞'), Char(U'€'))),
+            "aé𝄞|**€**");
 }
 
 TEST(Impls, Error) {
@@ -26,7 +27,8 @@ TEST(Impls, Error) {
 }
 
 TEST(Impls, AlignmentDebugIgnoresOptions) {
-  EXPECT_EQ(str(format("{:?} {:?} {:>9?}"_f, fmt::Alignment::Left, fmt::Alignment::Right, fmt::Alignment::Center)),
+  EXPECT_EQ(str(format("{:?} {:?} {:>9?}"_f, fmt::Alignment::Left, fmt::Alignment::Right,
+                       fmt::Alignment::Center)),
             "Left Right Center");
 }
 

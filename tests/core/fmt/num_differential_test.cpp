@@ -69,8 +69,11 @@ void check_width() {
     }
     ASSERT_EQ(str(format("{}"_f, v)), want);
     for (int base : {2, 8, 16}) {
-      std::string digits = sizeof(T) == 16 ? radix128(bits, base) : to_chars(static_cast<u64>(bits), base);
-      std::string got = base == 2 ? str(format("{:b}"_f, v)) : base == 8 ? str(format("{:o}"_f, v)) : str(format("{:x}"_f, v));
+      std::string digits =
+          sizeof(T) == 16 ? radix128(bits, base) : to_chars(static_cast<u64>(bits), base);
+      std::string got = base == 2   ? str(format("{:b}"_f, v))
+                        : base == 8 ? str(format("{:o}"_f, v))
+                                    : str(format("{:x}"_f, v));
       ASSERT_EQ(got, digits) << "base " << base;
     }
   }

@@ -36,7 +36,8 @@ TEST(Decimal, ExtremesOfEveryWidth) {
             "-9223372036854775808 18446744073709551615 -9223372036854775808 18446744073709551615");
   EXPECT_EQ(f("{} {}"_f, I128_MIN, I128_MAX),
             "-170141183460469231731687303715884105728 170141183460469231731687303715884105727");
-  EXPECT_EQ(f("{} {} {}"_f, U128_MAX, u128{0}, i128{-1}), "340282366920938463463374607431768211455 0 -1");
+  EXPECT_EQ(f("{} {} {}"_f, U128_MAX, u128{0}, i128{-1}),
+            "340282366920938463463374607431768211455 0 -1");
 }
 
 TEST(Decimal, DigitBoundaries) {
@@ -66,7 +67,8 @@ TEST(Decimal, PaddingAndSign) {
 TEST(Radix, ZeroOneMaxMinOfEveryWidth) {
   EXPECT_EQ(f("{:b} {:o} {:x} {:X}"_f, 0, 0, 0, 0), "0 0 0 0");
   EXPECT_EQ(f("{:b} {:o} {:x} {:X}"_f, 1, 1, 1, 1), "1 1 1 1");
-  EXPECT_EQ(f("{:b} {:#b} {:o} {:x}"_f, i8{-1}, i8{-1}, MIN<i8>, MAX<u8>), "11111111 0b11111111 200 ff");
+  EXPECT_EQ(f("{:b} {:#b} {:o} {:x}"_f, i8{-1}, i8{-1}, MIN<i8>, MAX<u8>),
+            "11111111 0b11111111 200 ff");
   EXPECT_EQ(f("{:x} {:X} {:o} {:b}"_f, MIN<i16>, MAX<u16>, MAX<u16>, MIN<i16>),
             "8000 FFFF 177777 1000000000000000");
   EXPECT_EQ(f("{:x} {:x} {:o}"_f, -1, MAX<i32>, MAX<u32>), "ffffffff 7fffffff 37777777777");
@@ -81,7 +83,8 @@ TEST(Radix, ZeroOneMaxMinOfEveryWidth) {
 }
 
 TEST(Radix, PrefixAndPadding) {
-  EXPECT_EQ(f("{:#010x}|{:010x}|{:#08x}|{:08x}"_f, 255, 255, 255, 255), "0x000000ff|00000000ff|0x0000ff|000000ff");
+  EXPECT_EQ(f("{:#010x}|{:010x}|{:#08x}|{:08x}"_f, 255, 255, 255, 255),
+            "0x000000ff|00000000ff|0x0000ff|000000ff");
   EXPECT_EQ(f("{:#X}|{:#o}|{:#b}"_f, 255, 8, 2), "0xFF|0o10|0b10");
   EXPECT_EQ(f("[{:#6x}|{:<#6x}|{:^#7b}]"_f, 1, 1, 1), "[   0x1|0x1   |  0b1  ]");
   // The sign flag applies to radix output too: it is never negative.
@@ -162,7 +165,8 @@ TEST(Pointer, Forms) {
   EXPECT_EQ(f("{:#10p}"_f, ADDRESS), "0x00001000");
   EXPECT_EQ(f("{:#20p}"_f, ADDRESS), "0x000000000000001000");
   EXPECT_EQ(f("[{:10p}|{:<10p}]"_f, ADDRESS, ADDRESS), "[    0x1000|0x1000    ]");
-  EXPECT_EQ(f("{:?} {:p}"_f, static_cast<int*>(nullptr), static_cast<const char*>(nullptr)), "0x0 0x0");
+  EXPECT_EQ(f("{:?} {:p}"_f, static_cast<int*>(nullptr), static_cast<const char*>(nullptr)),
+            "0x0 0x0");
   EXPECT_EQ(f("{:p}"_f, reinterpret_cast<const void*>(~usize{0})), "0xffffffffffffffff");
   void (*function)() = [] {};
   EXPECT_EQ(f("{:p}"_f, function), "0x" + f("{:x}"_f, reinterpret_cast<usize>(function)));
@@ -191,7 +195,8 @@ TEST(Radix, DigitPanicsOutOfRange) {
   EXPECT_EQ(num::LowerHex::digit(15), 'f');
   EXPECT_EQ(num::UpperHex::digit(10), 'A');
   EXPECT_DEATH((void)num::LowerHex::digit(16),
-               "panicked at 'number not in the range 0\\.\\.=15: 16', quon/core/fmt/num\\.hpp:[0-9]+:[0-9]+");
+               "panicked at 'number not in the range 0\\.\\.=15: 16', "
+               "quon/core/fmt/num\\.hpp:[0-9]+:[0-9]+");
   EXPECT_DEATH((void)num::Binary::digit(2), "'number not in the range 0\\.\\.=1: 2'");
   EXPECT_DEATH((void)num::Octal::digit(255), "'number not in the range 0\\.\\.=7: 255'");
   EXPECT_DEATH((void)num::UpperHex::digit(16), "'number not in the range 0\\.\\.=15: 16'");
@@ -222,8 +227,9 @@ TEST(ParseU64Into, WritesBackwardsFromThePosition) {
 TEST(ParseU64Into, PanicsWithoutRoomForTwentyDigits) {
   u8 buf[39];
   usize curr = 19;
-  EXPECT_DEATH(num::parse_u64_into(1, buf, curr),
-               "panicked at 'assertion failed: \\*curr > 19', quon/core/fmt/num\\.cpp:[0-9]+:[0-9]+");
+  EXPECT_DEATH(
+      num::parse_u64_into(1, buf, curr),
+      "panicked at 'assertion failed: \\*curr > 19', quon/core/fmt/num\\.cpp:[0-9]+:[0-9]+");
 }
 
 }  // namespace

@@ -6,8 +6,8 @@
 
 using namespace fmt_test;
 using fmt::ArgSpec;
-using fmt::ArgumentV1;
 using fmt::Arguments;
+using fmt::ArgumentV1;
 using fmt::CountSpec;
 
 // Writes "x" and counts its calls.
@@ -33,10 +33,13 @@ struct quon::core::fmt::Display<Refuses> {
 template <>
 struct quon::core::fmt::Display<Options> {
   static Result fmt(const Options&, Formatter& f) {
-    auto opt = [](Option<usize> o) { return o.is_some() ? std::to_string(o.unwrap()) : std::string("-"); };
-    std::string s = "w" + opt(f.width()) + " p" + opt(f.precision()) + " f" + utf8(f.fill()) + " a" +
-                    (f.align().is_some() ? std::to_string(static_cast<int>(f.align().unwrap())) : "-") +
-                    " g" + std::to_string(f.flags());
+    auto opt = [](Option<usize> o) {
+      return o.is_some() ? std::to_string(o.unwrap()) : std::string("-");
+    };
+    std::string s =
+        "w" + opt(f.width()) + " p" + opt(f.precision()) + " f" + utf8(f.fill()) + " a" +
+        (f.align().is_some() ? std::to_string(static_cast<int>(f.align().unwrap())) : "-") + " g" +
+        std::to_string(f.flags());
     return f.write_str(Str::from_utf8_unchecked(s.data(), s.size()));
   }
 };
@@ -98,13 +101,18 @@ TEST(Write, SpecsLoadEveryOptionAndPickTheirArgument) {
   const Str pieces[] = {"", "|", "|"};
   const ArgumentV1 args[] = {display(a), display(o), ArgumentV1::from_usize(three)};
   const ArgSpec specs[] = {
-      {1, Char(U'é'), fmt::align::CENTER, fmt::flag::ALTERNATE | fmt::flag::SIGN_PLUS,
-       {CountSpec::Tag::Literal, 7}, {CountSpec::Tag::FromArg, 2}},
+      {1,
+       Char(U'é'),
+       fmt::align::CENTER,
+       fmt::flag::ALTERNATE | fmt::flag::SIGN_PLUS,
+       {CountSpec::Tag::Literal, 7},
+       {CountSpec::Tag::FromArg, 2}},
       spec(0),
       // Options are loaded afresh for each placeholder.
       spec(1),
   };
-  EXPECT_EQ(run(Arguments::new_v1_formatted(pieces, args, specs)), "w7 p3 fé a2 g5|A|w- p- f  a- g0");
+  EXPECT_EQ(run(Arguments::new_v1_formatted(pieces, args, specs)),
+            "w7 p3 fé a2 g5|A|w- p- f  a- g0");
 }
 
 TEST(Write, CountNamingAnOrdinaryArgumentIsUnset) {
@@ -122,7 +130,8 @@ TEST(Write, ErrorOnTheFirstPieceStopsBeforeAnyFormatting) {
   const Str pieces[] = {"a", "b"};
   const ArgumentV1 args[] = {display(c), display(c)};
   const ArgSpec specs[] = {spec(0), spec(1)};
-  for (Arguments a : {Arguments::new_v1(pieces, args), Arguments::new_v1_formatted(pieces, args, specs)}) {
+  for (Arguments a :
+       {Arguments::new_v1(pieces, args), Arguments::new_v1_formatted(pieces, args, specs)}) {
     Recorder r;
     r.fail_at = 0;
     EXPECT_TRUE(fmt::write(r, a).is_err());
@@ -160,7 +169,9 @@ TEST(Write, NestedWriteFmtStartsWithDefaultOptions) {
 }
 
 TEST(Arguments, AsStr) {
-  auto text = [](Arguments a) { return a.as_str().is_some() ? str(a.as_str().unwrap()) : "<none>"; };
+  auto text = [](Arguments a) {
+    return a.as_str().is_some() ? str(a.as_str().unwrap()) : "<none>";
+  };
   EXPECT_EQ(text(format_args("plain text"_f)), "plain text");
   EXPECT_EQ(text(format_args(""_f)), "");
   EXPECT_EQ(text(format_args("{{braces}}"_f)), "{braces}");

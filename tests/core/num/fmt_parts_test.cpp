@@ -32,10 +32,18 @@ TEST(Part, LenAndWrite) {
     const char* text;
   };
   const Case cases[] = {
-      {Part::zero(0), 0, ""},       {Part::zero(3), 3, "000"},   {Part::num(0), 1, "0"},
-      {Part::num(9), 1, "9"},       {Part::num(10), 2, "10"},    {Part::num(99), 2, "99"},
-      {Part::num(100), 3, "100"},   {Part::num(999), 3, "999"},  {Part::num(1000), 4, "1000"},
-      {Part::num(9999), 4, "9999"}, {Part::num(10000), 5, "10000"}, {Part::num(65535), 5, "65535"},
+      {Part::zero(0), 0, ""},
+      {Part::zero(3), 3, "000"},
+      {Part::num(0), 1, "0"},
+      {Part::num(9), 1, "9"},
+      {Part::num(10), 2, "10"},
+      {Part::num(99), 2, "99"},
+      {Part::num(100), 3, "100"},
+      {Part::num(999), 3, "999"},
+      {Part::num(1000), 4, "1000"},
+      {Part::num(9999), 4, "9999"},
+      {Part::num(10000), 5, "10000"},
+      {Part::num(65535), 5, "65535"},
       {Part::copy(bytes("e-12")), 4, "e-12"},
   };
   for (const Case& c : cases) {
@@ -47,7 +55,8 @@ TEST(Part, LenAndWrite) {
 }
 
 TEST(Formatted, LenAndWrite) {
-  const Part parts[] = {Part::num(12), Part::copy(bytes(".")), Part::zero(2), Part::copy(bytes("e3"))};
+  const Part parts[] = {Part::num(12), Part::copy(bytes(".")), Part::zero(2),
+                        Part::copy(bytes("e3"))};
   Formatted f{"-", parts};
   EXPECT_EQ(f.len(), 8u);
   u8 buf[16];
@@ -55,7 +64,8 @@ TEST(Formatted, LenAndWrite) {
   ASSERT_TRUE(n.is_some());
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(buf), n.unwrap()), "-12.00e3");
   // Too short for the sign, or for any part along the way.
-  for (usize room = 0; room < 8; ++room) EXPECT_TRUE(f.write(Slice<u8>::from_raw_parts(buf, room)).is_none());
+  for (usize room = 0; room < 8; ++room)
+    EXPECT_TRUE(f.write(Slice<u8>::from_raw_parts(buf, room)).is_none());
   EXPECT_EQ(f.write(Slice<u8>::from_raw_parts(buf, 8)).unwrap(), 8u);
   EXPECT_EQ((Formatted{"", Slice<const Part>()}).len(), 0u);
 }

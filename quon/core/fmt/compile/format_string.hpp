@@ -41,9 +41,9 @@ struct Layout {
   usize entry_count = 0;
   usize count_slots = 0;
   ArgSpec specs[N] = {};
-  bool fast = true;          // no specs: defaults, arguments in order
-  bool referenced[N] = {};   // by argument index, for indexes below N
-  usize args_needed = 0;     // highest referenced argument index + 1
+  bool fast = true;         // no specs: defaults, arguments in order
+  bool referenced[N] = {};  // by argument index, for indexes below N
+  usize args_needed = 0;    // highest referenced argument index + 1
 };
 
 template <usize N>
@@ -109,7 +109,8 @@ struct Tables {
 
   template <usize... I>
   static constexpr Array<Str, sizeof...(I)> make_pieces(::std::index_sequence<I...>) {
-    return {{Str::from_utf8_unchecked(parsed.text + parsed.piece_start[I], parsed.piece_len[I])...}};
+    return {
+        {Str::from_utf8_unchecked(parsed.text + parsed.piece_start[I], parsed.piece_len[I])...}};
   }
   template <usize... I>
   static constexpr Array<ArgSpec, sizeof...(I)> make_specs(::std::index_sequence<I...>) {
@@ -140,29 +141,47 @@ struct NthType<0, First, Rest...> {
 template <Trait t, class T>
 constexpr bool implements() {
   using U = ::std::remove_cvref_t<T>;
-  if constexpr (t == Trait::Display) return Implements<Display, U>;
-  else if constexpr (t == Trait::Debug) return Implements<Debug, U>;
-  else if constexpr (t == Trait::LowerHex) return Implements<LowerHex, U>;
-  else if constexpr (t == Trait::UpperHex) return Implements<UpperHex, U>;
-  else if constexpr (t == Trait::Octal) return Implements<Octal, U>;
-  else if constexpr (t == Trait::Binary) return Implements<Binary, U>;
-  else if constexpr (t == Trait::LowerExp) return Implements<LowerExp, U>;
-  else if constexpr (t == Trait::UpperExp) return Implements<UpperExp, U>;
-  else return Implements<Pointer, U>;
+  if constexpr (t == Trait::Display)
+    return Implements<Display, U>;
+  else if constexpr (t == Trait::Debug)
+    return Implements<Debug, U>;
+  else if constexpr (t == Trait::LowerHex)
+    return Implements<LowerHex, U>;
+  else if constexpr (t == Trait::UpperHex)
+    return Implements<UpperHex, U>;
+  else if constexpr (t == Trait::Octal)
+    return Implements<Octal, U>;
+  else if constexpr (t == Trait::Binary)
+    return Implements<Binary, U>;
+  else if constexpr (t == Trait::LowerExp)
+    return Implements<LowerExp, U>;
+  else if constexpr (t == Trait::UpperExp)
+    return Implements<UpperExp, U>;
+  else
+    return Implements<Pointer, U>;
 }
 
 template <Trait t, class T>
 constexpr FormatFn format_fn() {
   using U = ::std::remove_cvref_t<T>;
-  if constexpr (t == Trait::Display) return &format_erased<Display, U>;
-  else if constexpr (t == Trait::Debug) return &format_erased<Debug, U>;
-  else if constexpr (t == Trait::LowerHex) return &format_erased<LowerHex, U>;
-  else if constexpr (t == Trait::UpperHex) return &format_erased<UpperHex, U>;
-  else if constexpr (t == Trait::Octal) return &format_erased<Octal, U>;
-  else if constexpr (t == Trait::Binary) return &format_erased<Binary, U>;
-  else if constexpr (t == Trait::LowerExp) return &format_erased<LowerExp, U>;
-  else if constexpr (t == Trait::UpperExp) return &format_erased<UpperExp, U>;
-  else return &format_erased<Pointer, U>;
+  if constexpr (t == Trait::Display)
+    return &format_erased<Display, U>;
+  else if constexpr (t == Trait::Debug)
+    return &format_erased<Debug, U>;
+  else if constexpr (t == Trait::LowerHex)
+    return &format_erased<LowerHex, U>;
+  else if constexpr (t == Trait::UpperHex)
+    return &format_erased<UpperHex, U>;
+  else if constexpr (t == Trait::Octal)
+    return &format_erased<Octal, U>;
+  else if constexpr (t == Trait::Binary)
+    return &format_erased<Binary, U>;
+  else if constexpr (t == Trait::LowerExp)
+    return &format_erased<LowerExp, U>;
+  else if constexpr (t == Trait::UpperExp)
+    return &format_erased<UpperExp, U>;
+  else
+    return &format_erased<Pointer, U>;
 }
 
 // Compile errors. Each names the fault in its message and the place in its
@@ -183,8 +202,9 @@ struct MalformedFormatString {
                 "format string: '{' is not closed by '}' (write '{{' for a literal brace)");
   static_assert(E != ParseError::UnmatchedCloseBrace,
                 "format string: unmatched '}' (write '}}' for a literal brace)");
-  static_assert(E != ParseError::NamedArgument,
-                "format string: named arguments are not supported; use positions like {0} or {:1$}");
+  static_assert(
+      E != ParseError::NamedArgument,
+      "format string: named arguments are not supported; use positions like {0} or {:1$}");
   static_assert(E != ParseError::BadFormatSpec,
                 "format string: malformed placeholder; expected "
                 "{[position][:[[fill]align][+|-][#][0][width][.precision][type]]}");
@@ -231,10 +251,10 @@ struct CountNotUnsigned {
 
 // What a count argument may be: an unsigned integer no wider than `usize`.
 template <class T>
-inline constexpr bool IS_COUNT = ::std::is_integral_v<T> && ::std::is_unsigned_v<T> &&
-                                 !::std::is_same_v<T, bool> && !::std::is_same_v<T, char8_t> &&
-                                 !::std::is_same_v<T, char16_t> && !::std::is_same_v<T, char32_t> &&
-                                 sizeof(T) <= sizeof(usize);
+inline constexpr bool IS_COUNT =
+    ::std::is_integral_v<T>&& ::std::is_unsigned_v<T> && !::std::is_same_v<T, bool> &&
+    !::std::is_same_v<T, char8_t> && !::std::is_same_v<T, char16_t> &&
+    !::std::is_same_v<T, char32_t> && sizeof(T) <= sizeof(usize);
 
 // Checks a format string against its argument types; the first fault found
 // (malformed text, then an argument out of range, a missing trait or a bad
@@ -317,9 +337,9 @@ class FormatArgs {
   template <usize... E>
   constexpr FormatArgs(::std::index_sequence<E...>, const A&... args)
       : args_{{entry<E>(args...)...}}, counts_{} {
-    ((layout.entries[E].is_count ? (void)(counts_.items[layout.entries[E].count_slot] =
-                                              count_value<E>(args...))
-                                 : (void)0),
+    ((layout.entries[E].is_count
+          ? (void)(counts_.items[layout.entries[E].count_slot] = count_value<E>(args...))
+          : (void)0),
      ...);
   }
 

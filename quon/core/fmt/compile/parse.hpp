@@ -27,7 +27,17 @@ struct Literal {
   static constexpr usize size = N - 1;
 };
 
-enum class Trait : u8 { Display, Debug, LowerHex, UpperHex, Octal, Binary, LowerExp, UpperExp, Pointer };
+enum class Trait : u8 {
+  Display,
+  Debug,
+  LowerHex,
+  UpperHex,
+  Octal,
+  Binary,
+  LowerExp,
+  UpperExp,
+  Pointer
+};
 
 enum class ParseError : u8 {
   None,
@@ -185,7 +195,10 @@ class Parser {
     }
   }
   static constexpr u8 align_of(char c) {
-    return c == '<' ? align::LEFT : c == '>' ? align::RIGHT : c == '^' ? align::CENTER : align::UNKNOWN;
+    return c == '<'   ? align::LEFT
+           : c == '>' ? align::RIGHT
+           : c == '^' ? align::CENTER
+                      : align::UNKNOWN;
   }
 
   constexpr void placeholder() {
