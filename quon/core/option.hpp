@@ -288,3 +288,7 @@ using core::option::None;
 using core::option::Option;
 using core::option::Some;
 }  // namespace quon
+
+// `Str` (reached through `Location`) has searching members that return
+// options: their definitions can only follow `Option`.
+#include "quon/core/str/pattern.hpp"
