@@ -7,9 +7,6 @@ namespace {
 constexpr u64 LO = 0x0101010101010101;
 constexpr u64 HI = 0x8080808080808080;
 
-// Exact test for a zero byte anywhere in `w` (the index it suggests may not be).
-constexpr bool contains_zero_byte(u64 w) { return ((w - LO) & ~w & HI) != 0; }
-
 // An aligned word of the span; the load never leaves it.
 QUON_INLINE u64 word_at(const u8* p) {
   u64 w;
@@ -17,8 +14,10 @@ QUON_INLINE u64 word_at(const u8* p) {
   return w;
 }
 
+// Both words tested with one branch.
 QUON_INLINE bool pair_contains(const u8* p, u64 repeated_x) {
-  return contains_zero_byte(word_at(p) ^ repeated_x) || contains_zero_byte(word_at(p + 8) ^ repeated_x);
+  u64 a = word_at(p) ^ repeated_x, b = word_at(p + 8) ^ repeated_x;
+  return (((a - LO) & ~a) | ((b - LO) & ~b)) & HI;
 }
 
 Option<usize> scan_forward(u8 x, const u8* bytes, usize from, usize to) {
@@ -40,16 +39,7 @@ usize unaligned_head(const u8* p, usize len) {
   return head < len ? head : len;
 }
 
-}  // namespace
-
-Option<usize> memchr(u8 x, Slice<const u8> text) {
-  if (text.len() < 16) return scan_forward(x, text.as_ptr(), 0, text.len());
-  return memchr_aligned(x, text);
-}
-
-Option<usize> memchr_aligned(u8 x, Slice<const u8> text) {
-  const u8* bytes = text.as_ptr();
-  usize len = text.len();
+QUON_INLINE Option<usize> find_aligned(u8 x, const u8* bytes, usize len) {
   usize offset = unaligned_head(bytes, len);
   if (Option<usize> found = scan_forward(x, bytes, 0, offset); found.is_some()) return found;
 
@@ -57,6 +47,15 @@ Option<usize> memchr_aligned(u8 x, Slice<const u8> text) {
   while (len - offset >= 16 && !pair_contains(bytes + offset, repeated_x)) offset += 16;
   return scan_forward(x, bytes, offset, len);
 }
+
+}  // namespace
+
+Option<usize> memchr(u8 x, Slice<const u8> text) {
+  if (text.len() < 16) return scan_forward(x, text.as_ptr(), 0, text.len());
+  return find_aligned(x, text.as_ptr(), text.len());
+}
+
+Option<usize> memchr_aligned(u8 x, Slice<const u8> text) { return find_aligned(x, text.as_ptr(), text.len()); }
 
 Option<usize> memrchr(u8 x, Slice<const u8> text) {
   const u8* bytes = text.as_ptr();

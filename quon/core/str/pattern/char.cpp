@@ -4,6 +4,17 @@
 
 namespace quon::core::str::pattern {
 
+namespace {
+
+// `a[0, n) == b[0, n)` for the 1 to 4 bytes of an encoding, without a call.
+QUON_INLINE bool same_encoding(const u8* a, const u8* b, usize n) {
+  for (usize i = 0; i < n; ++i)
+    if (a[i] != b[i]) return false;
+  return true;
+}
+
+}  // namespace
+
 SearchStep CharSearcher::next() {
   if (finger_ >= finger_back_) return SearchStep::done();
   usize start = finger_;
@@ -23,7 +34,7 @@ Option<Span> CharSearcher::next_match() {
     if (index.is_none()) break;
     finger_ += index.unwrap_unchecked() + 1;
     if (finger_ >= utf8_size_ &&
-        __builtin_memcmp(bytes + finger_ - utf8_size_, utf8_encoded_, utf8_size_) == 0)
+        same_encoding(bytes + finger_ - utf8_size_, utf8_encoded_, utf8_size_))
       return Some(Span{finger_ - utf8_size_, finger_});
   }
   finger_ = finger_back_;
@@ -57,7 +68,7 @@ Option<Span> CharSearcher::next_match_back() {
     if (index.is_none()) break;
     usize found = finger_ + index.unwrap_unchecked();
     usize shift = utf8_size_ - 1;
-    if (found - finger_ >= shift && __builtin_memcmp(bytes + found - shift, utf8_encoded_, utf8_size_) == 0) {
+    if (found - finger_ >= shift && same_encoding(bytes + found - shift, utf8_encoded_, utf8_size_)) {
       finger_back_ = found - shift;
       return Some(Span{finger_back_, finger_back_ + utf8_size_});
     }
