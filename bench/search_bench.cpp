@@ -25,7 +25,9 @@ std::string words(size_t n, unsigned seed = 1) {
 
 Str str(const std::string& s) { return Str::from_utf8_unchecked(s.data(), s.size()); }
 
-void bytes(benchmark::State& state, size_t n) { state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * n)); }
+void bytes(benchmark::State& state, size_t n) {
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * n));
+}
 
 // The byte sought is absent: the whole span is scanned.
 template <size_t N>
@@ -197,10 +199,10 @@ BENCHMARK(memrchr_quon<64 * 1024>)->Name("memrchr_64K/quon");
 BENCHMARK(memrchr_libc<64 * 1024>)->Name("memrchr_64K/libc");
 
 // Each case: `find` against std::string_view, `contains` against memmem.
-#define SEARCH_CASE(name)                                                     \
-  BENCHMARK(find_quon<name>)->Name("find_" #name "/quon");                   \
-  BENCHMARK(find_string_view<name>)->Name("find_" #name "/string_view");     \
-  BENCHMARK(contains_quon<name>)->Name("contains_" #name "/quon");           \
+#define SEARCH_CASE(name)                                                \
+  BENCHMARK(find_quon<name>)->Name("find_" #name "/quon");               \
+  BENCHMARK(find_string_view<name>)->Name("find_" #name "/string_view"); \
+  BENCHMARK(contains_quon<name>)->Name("contains_" #name "/quon");       \
   BENCHMARK(contains_memmem<name>)->Name("contains_" #name "/memmem")
 SEARCH_CASE(short_hit);
 SEARCH_CASE(short_miss);

@@ -55,7 +55,9 @@ Option<usize> memchr(u8 x, Slice<const u8> text) {
   return find_aligned(x, text.as_ptr(), text.len());
 }
 
-Option<usize> memchr_aligned(u8 x, Slice<const u8> text) { return find_aligned(x, text.as_ptr(), text.len()); }
+Option<usize> memchr_aligned(u8 x, Slice<const u8> text) {
+  return find_aligned(x, text.as_ptr(), text.len());
+}
 
 Option<usize> memrchr(u8 x, Slice<const u8> text) {
   const u8* bytes = text.as_ptr();

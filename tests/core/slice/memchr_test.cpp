@@ -16,7 +16,9 @@ namespace {
 
 Option<usize> index(usize i) { return Some(i); }
 
-Slice<const u8> span(const unsigned char* p, size_t n) { return Slice<const u8>::from_raw_parts(p, n); }
+Slice<const u8> span(const unsigned char* p, size_t n) {
+  return Slice<const u8>::from_raw_parts(p, n);
+}
 
 Option<usize> libc_memchr(u8 x, const unsigned char* p, size_t n) {
   const void* hit = n == 0 ? nullptr : ::memchr(p, x, n);
@@ -43,7 +45,8 @@ TEST(Memchr, AgreesWithTheCLibraryAtEveryLengthAlignmentAndPosition) {
         // A second hit after the first, so first and last differ.
         if (target + 5 < len) p[target + 5] = 'x';
         ASSERT_EQ(byte::memchr('x', span(p, len)), libc_memchr('x', p, len)) << align << " " << len;
-        ASSERT_EQ(byte::memrchr('x', span(p, len)), libc_memrchr('x', p, len)) << align << " " << len;
+        ASSERT_EQ(byte::memrchr('x', span(p, len)), libc_memrchr('x', p, len))
+            << align << " " << len;
       }
     }
   }

@@ -47,7 +47,8 @@ std::optional<size_t> opt(size_t pos) {
 }
 
 bool is_boundary(std::string_view s, size_t i) {
-  return i == 0 || i == s.size() || (i < s.size() && (static_cast<unsigned char>(s[i]) & 0xC0) != 0x80);
+  return i == 0 || i == s.size() ||
+         (i < s.size() && (static_cast<unsigned char>(s[i]) & 0xC0) != 0x80);
 }
 
 // Starts of the non-overlapping matches from the front; the empty needle
@@ -59,7 +60,8 @@ std::vector<size_t> forward_matches(std::string_view hay, std::string_view needl
       if (is_boundary(hay, i)) out.push_back(i);
     return out;
   }
-  for (size_t i = hay.find(needle); i != std::string_view::npos; i = hay.find(needle, i + needle.size()))
+  for (size_t i = hay.find(needle); i != std::string_view::npos;
+       i = hay.find(needle, i + needle.size()))
     out.push_back(i);
   return out;
 }
@@ -82,7 +84,8 @@ std::vector<size_t> backward_matches(std::string_view hay, std::string_view need
   return out;
 }
 
-std::vector<std::string> pieces_between(std::string_view hay, const std::vector<size_t>& starts, size_t n) {
+std::vector<std::string> pieces_between(std::string_view hay, const std::vector<size_t>& starts,
+                                        size_t n) {
   std::vector<std::string> out;
   size_t from = 0;
   for (size_t s : starts) {
@@ -93,7 +96,8 @@ std::vector<std::string> pieces_between(std::string_view hay, const std::vector<
   return out;
 }
 
-std::vector<std::string> pieces_from_back(std::string_view hay, const std::vector<size_t>& starts, size_t n) {
+std::vector<std::string> pieces_from_back(std::string_view hay, const std::vector<size_t>& starts,
+                                          size_t n) {
   std::vector<std::string> out;
   size_t to = hay.size();
   for (size_t s : starts) {
@@ -104,7 +108,8 @@ std::vector<std::string> pieces_from_back(std::string_view hay, const std::vecto
   return out;
 }
 
-std::string random_text(std::mt19937_64& rng, const std::vector<std::string>& alphabet, size_t chars) {
+std::string random_text(std::mt19937_64& rng, const std::vector<std::string>& alphabet,
+                        size_t chars) {
   std::string s;
   for (size_t i = 0; i < chars; ++i) s += alphabet[rng() % alphabet.size()];
   return s;
@@ -112,8 +117,8 @@ std::string random_text(std::mt19937_64& rng, const std::vector<std::string>& al
 
 // Characters whose encodings share bytes: 'ā' C4 81, 'Ł' C5 81, 'ꁁ' EA 81 81,
 // '😀' F0 9F 98 80, 'é' C3 A9.
-const std::vector<std::string> MIXED = {"a", "b", "\xC4\x81", "\xC5\x81", "\xEA\x81\x81",
-                                        "\xF0\x9F\x98\x80", "\xC3\xA9"};
+const std::vector<std::string> MIXED = {
+    "a", "b", "\xC4\x81", "\xC5\x81", "\xEA\x81\x81", "\xF0\x9F\x98\x80", "\xC3\xA9"};
 
 // Every text operation on a text needle, against the C++ and C libraries.
 void check_str_pattern(std::string_view hay, std::string_view needle) {
@@ -121,7 +126,8 @@ void check_str_pattern(std::string_view hay, std::string_view needle) {
   SCOPED_TRACE(testing::Message() << "haystack \"" << hay << "\" needle \"" << needle << "\"");
   ASSERT_EQ(opt(h.find(n)), opt(hay.find(needle)));
   ASSERT_EQ(opt(h.rfind(n)), opt(hay.rfind(needle)));
-  bool in_libc = needle.empty() || memmem(hay.data(), hay.size(), needle.data(), needle.size()) != nullptr;
+  bool in_libc =
+      needle.empty() || memmem(hay.data(), hay.size(), needle.data(), needle.size()) != nullptr;
   ASSERT_EQ(h.contains(n), in_libc);
   ASSERT_EQ(h.starts_with(n), hay.starts_with(needle));
   ASSERT_EQ(h.ends_with(n), hay.ends_with(needle));
@@ -177,10 +183,22 @@ TEST(StrPattern, PeriodicAndAdversarialNeedles) {
     fib_a = fib_b;
     fib_b = next;
   }
-  const std::vector<std::string> needles = {
-      "abab", "aaaab", "abcdefg", "aab", "aba", "abaab", "abaaba", "aaaa", "baaa",
-      std::string(40, 'a') + "b", "b" + std::string(40, 'a'), fib_a.substr(0, 21), fib_b.substr(0, 34),
-      std::string(100, 'a'), "ab" + std::string(70, 'a') + "ab", "zyxwvutsrqponmlkjihgfedcba"};
+  const std::vector<std::string> needles = {"abab",
+                                            "aaaab",
+                                            "abcdefg",
+                                            "aab",
+                                            "aba",
+                                            "abaab",
+                                            "abaaba",
+                                            "aaaa",
+                                            "baaa",
+                                            std::string(40, 'a') + "b",
+                                            "b" + std::string(40, 'a'),
+                                            fib_a.substr(0, 21),
+                                            fib_b.substr(0, 34),
+                                            std::string(100, 'a'),
+                                            "ab" + std::string(70, 'a') + "ab",
+                                            "zyxwvutsrqponmlkjihgfedcba"};
   std::vector<std::string> haystacks = {std::string(500, 'a'), fib_b, "aaab aaaa"};
   std::string ab;
   for (int i = 0; i < 200; ++i) ab += "ab";
@@ -200,7 +218,8 @@ TEST(StrPattern, PeriodicAndAdversarialNeedles) {
 // The contains test switches between the naive loop (haystack shorter than
 // needle + 15), blocks of 64 and 16 and a last overlapping block.
 TEST(StrPattern, ContainsAtEveryPositionAndHaystackLength) {
-  for (std::string needle : {"ab", "abc", "xabcdefghy", "abcdefghijklmnopqrstuvwxyz0123456789", "aaab", "baaa"}) {
+  for (std::string needle :
+       {"ab", "abc", "xabcdefghy", "abcdefghijklmnopqrstuvwxyz0123456789", "aaab", "baaa"}) {
     for (size_t len = needle.size(); len < 160; ++len) {
       for (size_t at = 0; at + needle.size() <= len; ++at) {
         std::string hay(len, 'a');
@@ -208,7 +227,8 @@ TEST(StrPattern, ContainsAtEveryPositionAndHaystackLength) {
         ASSERT_TRUE(str(hay).contains(str(needle))) << needle << " " << len << " " << at;
         std::string broken = hay;
         broken[at + needle.size() - 1] = '#';
-        bool expected = memmem(broken.data(), broken.size(), needle.data(), needle.size()) != nullptr;
+        bool expected =
+            memmem(broken.data(), broken.size(), needle.data(), needle.size()) != nullptr;
         ASSERT_EQ(str(broken).contains(str(needle)), expected) << needle << " " << len << " " << at;
       }
     }
@@ -233,7 +253,8 @@ TEST(StrPattern, ContainsEdgeCases) {
       {"01234567890123456ab", "abc", false},
       {"01234567890123abcdefghijklmnopq", "abd", false},
   };
-  for (const Case& c : cases) EXPECT_EQ(str(c.hay).contains(str(c.needle)), c.contained) << c.hay << " / " << c.needle;
+  for (const Case& c : cases)
+    EXPECT_EQ(str(c.hay).contains(str(c.needle)), c.contained) << c.hay << " / " << c.needle;
 }
 
 // A search must not read outside the haystack or the needle for any pair of
@@ -247,7 +268,8 @@ TEST(StrPattern, NeverReadsOutsideTheHaystackOrTheNeedle) {
       std::string needle = random_text(rng, {"a", "b"}, needle_len);
       for (bool at_end : {true, false}) {
         Str h = str(at_end ? hay_memory.at_end(hay) : hay_memory.at_start(hay), hay_len);
-        Str n = str(at_end ? needle_memory.at_end(needle) : needle_memory.at_start(needle), needle_len);
+        Str n =
+            str(at_end ? needle_memory.at_end(needle) : needle_memory.at_start(needle), needle_len);
         EXPECT_EQ(opt(h.find(n)), opt(std::string_view(hay).find(needle)));
         EXPECT_EQ(opt(h.rfind(n)), opt(std::string_view(hay).rfind(needle)));
         EXPECT_EQ(h.contains(n), std::string_view(hay).find(needle) != std::string_view::npos);
@@ -278,15 +300,18 @@ void check_steps(S forward, S backward, std::string_view hay, std::string_view e
   for (SearchStep s = forward.next(); s.kind != SearchStep::Kind::Done; s = forward.next()) {
     ASSERT_EQ(s.start, at);
     ASSERT_TRUE(is_boundary(hay, s.end) && s.end >= s.start) << s.end;
-    if (s.kind == SearchStep::Kind::Match) ASSERT_EQ(hay.substr(s.start, s.end - s.start), expect_match);
+    if (s.kind == SearchStep::Kind::Match)
+      ASSERT_EQ(hay.substr(s.start, s.end - s.start), expect_match);
     at = s.end;
   }
   ASSERT_EQ(at, hay.size());
   at = hay.size();
-  for (SearchStep s = backward.next_back(); s.kind != SearchStep::Kind::Done; s = backward.next_back()) {
+  for (SearchStep s = backward.next_back(); s.kind != SearchStep::Kind::Done;
+       s = backward.next_back()) {
     ASSERT_EQ(s.end, at);
     ASSERT_TRUE(is_boundary(hay, s.start) && s.end >= s.start) << s.start;
-    if (s.kind == SearchStep::Kind::Match) ASSERT_EQ(hay.substr(s.start, s.end - s.start), expect_match);
+    if (s.kind == SearchStep::Kind::Match)
+      ASSERT_EQ(hay.substr(s.start, s.end - s.start), expect_match);
     at = s.start;
   }
   ASSERT_EQ(at, 0u);
@@ -309,9 +334,11 @@ TEST(SearchSteps, CoverTheHaystackOnCharacterBoundaries) {
 TEST(SearchSteps, EmptyNeedleMatchesAtEveryBoundary) {
   pattern::StrSearcher s("aé", "");
   std::vector<SearchStep> steps;
-  for (SearchStep step = s.next(); step.kind != SearchStep::Kind::Done; step = s.next()) steps.push_back(step);
-  EXPECT_EQ(steps, (std::vector<SearchStep>{SearchStep::match(0, 0), SearchStep::reject(0, 1), SearchStep::match(1, 1),
-                                            SearchStep::reject(1, 3), SearchStep::match(3, 3)}));
+  for (SearchStep step = s.next(); step.kind != SearchStep::Kind::Done; step = s.next())
+    steps.push_back(step);
+  EXPECT_EQ(steps, (std::vector<SearchStep>{SearchStep::match(0, 0), SearchStep::reject(0, 1),
+                                            SearchStep::match(1, 1), SearchStep::reject(1, 3),
+                                            SearchStep::match(3, 3)}));
   EXPECT_EQ(indices(Str("").match_indices("")), std::vector<size_t>{0});
   EXPECT_EQ(drain(Str("ab").split("")), (std::vector<std::string>{"", "a", "b", ""}));
 }
@@ -320,6 +347,7 @@ TEST(SearchSteps, DebugShowsTheVariantAndItsFields) {
   EXPECT_EQ(sv(format("{:?}"_f, SearchStep::match(0, 3)).as_str()), "Match(0, 3)");
   EXPECT_EQ(sv(format("{:?}"_f, SearchStep::reject(3, 4)).as_str()), "Reject(3, 4)");
   EXPECT_EQ(sv(format("{:?}"_f, SearchStep::done()).as_str()), "Done");
+  EXPECT_EQ(sv(format("{:#?}"_f, SearchStep::match(1, 2)).as_str()), "Match(\n    1,\n    2,\n)");
 }
 
 TEST(CharPattern, AgreesWithStringViewOnMultiByteTexts) {

@@ -1,8 +1,9 @@
+#include "quon/core/slice/memchr.hpp"
 #include "quon/core/str/pattern.hpp"
 
-#include "quon/core/slice/memchr.hpp"
-
 namespace quon::core::str::pattern {
+
+static_assert(ReverseSearcher<CharSearcher>);
 
 namespace {
 
@@ -29,7 +30,8 @@ Option<Span> CharSearcher::next_match() {
   const u8* bytes = haystack_.as_ptr();
   u8 last_byte = utf8_encoded_[utf8_size_ - 1];
   while (finger_ < finger_back_) {
-    Slice<const u8> window = Slice<const u8>::from_raw_parts(bytes + finger_, finger_back_ - finger_);
+    Slice<const u8> window =
+        Slice<const u8>::from_raw_parts(bytes + finger_, finger_back_ - finger_);
     Option<usize> index = slice::memchr::memchr(last_byte, window);
     if (index.is_none()) break;
     finger_ += index.unwrap_unchecked() + 1;
@@ -54,7 +56,8 @@ SearchStep CharSearcher::next_back() {
   usize end = finger_back_;
   utf8::Decoded d = utf8::char_before(haystack_, end);
   finger_back_ -= d.len;
-  return d.c == needle_ ? SearchStep::match(finger_back_, end) : SearchStep::reject(finger_back_, end);
+  return d.c == needle_ ? SearchStep::match(finger_back_, end)
+                        : SearchStep::reject(finger_back_, end);
 }
 
 // The byte found backwards is the last one of its character, so a failed check
@@ -63,12 +66,14 @@ Option<Span> CharSearcher::next_match_back() {
   const u8* bytes = haystack_.as_ptr();
   u8 last_byte = utf8_encoded_[utf8_size_ - 1];
   while (finger_ < finger_back_) {
-    Slice<const u8> window = Slice<const u8>::from_raw_parts(bytes + finger_, finger_back_ - finger_);
+    Slice<const u8> window =
+        Slice<const u8>::from_raw_parts(bytes + finger_, finger_back_ - finger_);
     Option<usize> index = slice::memchr::memrchr(last_byte, window);
     if (index.is_none()) break;
     usize found = finger_ + index.unwrap_unchecked();
     usize shift = utf8_size_ - 1;
-    if (found - finger_ >= shift && same_encoding(bytes + found - shift, utf8_encoded_, utf8_size_)) {
+    if (found - finger_ >= shift &&
+        same_encoding(bytes + found - shift, utf8_encoded_, utf8_size_)) {
       finger_back_ = found - shift;
       return Some(Span{finger_back_, finger_back_ + utf8_size_});
     }
@@ -87,9 +92,11 @@ Option<Span> CharSearcher::next_reject_back() {
 }
 
 bool Pattern<Char>::is_contained_in(Char c, Str haystack) {
-  if (c.is_ascii()) return slice::memchr::memchr(static_cast<u8>(c.to_u32()), haystack.as_bytes()).is_some();
+  if (c.is_ascii())
+    return slice::memchr::memchr(static_cast<u8>(c.to_u32()), haystack.as_bytes()).is_some();
   u8 buf[4];
-  return Pattern<Str>::is_contained_in(Str::from_utf8_unchecked(buf, c.encode_utf8_raw(buf)), haystack);
+  return Pattern<Str>::is_contained_in(Str::from_utf8_unchecked(buf, c.encode_utf8_raw(buf)),
+                                       haystack);
 }
 
 }  // namespace quon::core::str::pattern

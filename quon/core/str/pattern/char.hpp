@@ -6,6 +6,8 @@
 // The searcher looks for the last byte of the character's UTF-8 encoding with
 // `memchr` (or `memrchr` backwards) and then checks the bytes before it, so
 // runs of other text are skipped a word pair at a time.
+// Part of quon/core/str/pattern.hpp, which includes the module in order:
+// include that (or view.hpp) rather than this file.
 #pragma once
 
 #include "quon/config.hpp"
@@ -21,7 +23,10 @@ class CharSearcher {
   static constexpr bool DOUBLE_ENDED = true;
 
   CharSearcher(Str haystack, Char needle)
-      : haystack_(haystack), finger_(0), finger_back_(haystack.len()), needle_(needle),
+      : haystack_(haystack),
+        finger_(0),
+        finger_back_(haystack.len()),
+        needle_(needle),
         utf8_size_(static_cast<u8>(needle.encode_utf8_raw(utf8_encoded_))) {}
 
   Str haystack() const { return haystack_; }

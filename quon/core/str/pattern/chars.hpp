@@ -6,6 +6,8 @@
 //     text.trim_start_matches([](Char c) { return c == U' ' || c == U'\t'; });
 //
 // The searcher steps one character at a time from either end.
+// Part of quon/core/str/pattern.hpp, which includes the module in order:
+// include that (or view.hpp) rather than this file.
 #pragma once
 
 #include <type_traits>
@@ -90,7 +92,8 @@ struct CharArrayEq {
 };
 
 template <>
-struct Pattern<Slice<const Char>> : ByStepping<Slice<const Char>, MultiCharEqSearcher<CharSliceEq>> {
+struct Pattern<Slice<const Char>>
+    : ByStepping<Slice<const Char>, MultiCharEqSearcher<CharSliceEq>> {
   static MultiCharEqSearcher<CharSliceEq> into_searcher(Slice<const Char> set, Str haystack) {
     return {CharSliceEq{set}, haystack};
   }
@@ -115,8 +118,8 @@ struct Pattern<Char[N]> : ByStepping<Char[N], MultiCharEqSearcher<CharArrayEq<N>
 // Any callable `bool(Char)`: a lambda, a function or a function object. The
 // searcher keeps its own copy.
 template <class F>
-  requires(::std::is_invocable_r_v<bool, F&, Char>)
-struct Pattern<F> : ByStepping<F, MultiCharEqSearcher<::std::decay_t<F>>> {
+requires(::std::is_invocable_r_v<bool, F&, Char>) struct Pattern<F>
+    : ByStepping<F, MultiCharEqSearcher<::std::decay_t<F>>> {
   static MultiCharEqSearcher<::std::decay_t<F>> into_searcher(const F& predicate, Str haystack) {
     return {predicate, haystack};
   }

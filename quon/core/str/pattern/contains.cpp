@@ -31,7 +31,10 @@ QUON_INLINE bool small_equal(const u8* a, const u8* b, usize n) {
 class VectorProbe {
  public:
   VectorProbe(const u8* needle, usize n, usize offset)
-      : needle_(needle), n_(n), offset_(offset), first_(_mm_set1_epi8(static_cast<char>(needle[0]))),
+      : needle_(needle),
+        n_(n),
+        offset_(offset),
+        first_(_mm_set1_epi8(static_cast<char>(needle[0]))),
         second_(_mm_set1_epi8(static_cast<char>(needle[offset]))) {}
 
   // Bit j: `hay[i + j]` is the needle's first byte and `hay[i + j + offset]` its second probe.

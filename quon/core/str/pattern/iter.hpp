@@ -7,6 +7,8 @@
 // Each has `next()`, giving `Some(item)` until it is used up, and works in a
 // range-for. When the pattern is double-ended, `next_back()` walks from the
 // other end, and the two ends meet without overlapping.
+// Part of quon/core/str/pattern.hpp, which includes the module in order:
+// include that (or view.hpp) rather than this file.
 #pragma once
 
 #include <utility>
@@ -52,8 +54,11 @@ class SplitInternal {
   using Searcher = typename PatternOf<P>::Searcher;
 
   SplitInternal(Searcher matcher, bool allow_trailing_empty)
-      : matcher_(::std::move(matcher)), start_(0), end_(matcher_.haystack().len()),
-        allow_trailing_empty_(allow_trailing_empty), finished_(false) {}
+      : matcher_(::std::move(matcher)),
+        start_(0),
+        end_(matcher_.haystack().len()),
+        allow_trailing_empty_(allow_trailing_empty),
+        finished_(false) {}
 
   Option<Str> next() {
     if (finished_) return None;
@@ -112,7 +117,9 @@ class SplitInternal {
     return Some(piece);
   }
 
-  Str slice(usize begin, usize end) const { return utf8::unchecked_slice(matcher_.haystack(), begin, end); }
+  Str slice(usize begin, usize end) const {
+    return utf8::unchecked_slice(matcher_.haystack(), begin, end);
+  }
 
   Searcher matcher_;
   usize start_;

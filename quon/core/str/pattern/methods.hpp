@@ -1,6 +1,8 @@
 // The definitions of the searching members of `Str` (declared in view.hpp).
 // The `Str` and `Char` overloads exist so that literals convert; each forwards
 // to the template, and the searchers do the work in the library.
+// Part of quon/core/str/pattern.hpp, which includes the module in order:
+// include that (or view.hpp) rather than this file.
 #pragma once
 
 #include <utility>
@@ -84,20 +86,33 @@ template <pattern::IsPattern P>
 pattern::Split<P> Str::split_terminator(const P& pat) const {
   return pattern::Split<P>(pattern::SplitInternal<P>(pattern::into_searcher(pat, *this), false));
 }
-inline pattern::Split<Str> Str::split_terminator(Str pat) const { return split_terminator<Str>(pat); }
-inline pattern::Split<Char> Str::split_terminator(Char pat) const { return split_terminator<Char>(pat); }
+inline pattern::Split<Str> Str::split_terminator(Str pat) const {
+  return split_terminator<Str>(pat);
+}
+inline pattern::Split<Char> Str::split_terminator(Char pat) const {
+  return split_terminator<Char>(pat);
+}
 template <pattern::IsPattern P>
 pattern::RSplit<P> Str::rsplit_terminator(const P& pat) const {
   return pattern::RSplit<P>(pattern::SplitInternal<P>(pattern::into_searcher(pat, *this), false));
 }
-inline pattern::RSplit<Str> Str::rsplit_terminator(Str pat) const { return rsplit_terminator<Str>(pat); }
-inline pattern::RSplit<Char> Str::rsplit_terminator(Char pat) const { return rsplit_terminator<Char>(pat); }
+inline pattern::RSplit<Str> Str::rsplit_terminator(Str pat) const {
+  return rsplit_terminator<Str>(pat);
+}
+inline pattern::RSplit<Char> Str::rsplit_terminator(Char pat) const {
+  return rsplit_terminator<Char>(pat);
+}
 template <pattern::IsPattern P>
 pattern::SplitInclusive<P> Str::split_inclusive(const P& pat) const {
-  return pattern::SplitInclusive<P>(pattern::SplitInternal<P>(pattern::into_searcher(pat, *this), false));
+  return pattern::SplitInclusive<P>(
+      pattern::SplitInternal<P>(pattern::into_searcher(pat, *this), false));
 }
-inline pattern::SplitInclusive<Str> Str::split_inclusive(Str pat) const { return split_inclusive<Str>(pat); }
-inline pattern::SplitInclusive<Char> Str::split_inclusive(Char pat) const { return split_inclusive<Char>(pat); }
+inline pattern::SplitInclusive<Str> Str::split_inclusive(Str pat) const {
+  return split_inclusive<Str>(pat);
+}
+inline pattern::SplitInclusive<Char> Str::split_inclusive(Char pat) const {
+  return split_inclusive<Char>(pat);
+}
 template <pattern::IsPattern P>
 pattern::SplitN<P> Str::splitn(usize n, const P& pat) const {
   return pattern::SplitN<P>(pattern::SplitInternal<P>(pattern::into_searcher(pat, *this), true), n);
@@ -106,22 +121,31 @@ inline pattern::SplitN<Str> Str::splitn(usize n, Str pat) const { return splitn<
 inline pattern::SplitN<Char> Str::splitn(usize n, Char pat) const { return splitn<Char>(n, pat); }
 template <pattern::IsPattern P>
 pattern::RSplitN<P> Str::rsplitn(usize n, const P& pat) const {
-  return pattern::RSplitN<P>(pattern::SplitInternal<P>(pattern::into_searcher(pat, *this), true), n);
+  return pattern::RSplitN<P>(pattern::SplitInternal<P>(pattern::into_searcher(pat, *this), true),
+                             n);
 }
 inline pattern::RSplitN<Str> Str::rsplitn(usize n, Str pat) const { return rsplitn<Str>(n, pat); }
-inline pattern::RSplitN<Char> Str::rsplitn(usize n, Char pat) const { return rsplitn<Char>(n, pat); }
+inline pattern::RSplitN<Char> Str::rsplitn(usize n, Char pat) const {
+  return rsplitn<Char>(n, pat);
+}
 template <pattern::IsPattern P>
 Option<::std::pair<Str, Str>> Str::split_once(const P& pat) const {
   return pattern::around(*this, pattern::into_searcher(pat, *this).next_match());
 }
 inline Option<::std::pair<Str, Str>> Str::split_once(Str pat) const { return split_once<Str>(pat); }
-inline Option<::std::pair<Str, Str>> Str::split_once(Char pat) const { return split_once<Char>(pat); }
+inline Option<::std::pair<Str, Str>> Str::split_once(Char pat) const {
+  return split_once<Char>(pat);
+}
 template <pattern::IsPattern P>
 Option<::std::pair<Str, Str>> Str::rsplit_once(const P& pat) const {
   return pattern::around(*this, pattern::into_searcher(pat, *this).next_match_back());
 }
-inline Option<::std::pair<Str, Str>> Str::rsplit_once(Str pat) const { return rsplit_once<Str>(pat); }
-inline Option<::std::pair<Str, Str>> Str::rsplit_once(Char pat) const { return rsplit_once<Char>(pat); }
+inline Option<::std::pair<Str, Str>> Str::rsplit_once(Str pat) const {
+  return rsplit_once<Str>(pat);
+}
+inline Option<::std::pair<Str, Str>> Str::rsplit_once(Char pat) const {
+  return rsplit_once<Char>(pat);
+}
 template <pattern::IsPattern P>
 pattern::Matches<P> Str::matches(const P& pat) const {
   return pattern::Matches<P>(pattern::MatchesInternal<P>(pattern::into_searcher(pat, *this)));
@@ -138,14 +162,22 @@ template <pattern::IsPattern P>
 pattern::MatchIndices<P> Str::match_indices(const P& pat) const {
   return pattern::MatchIndices<P>(pattern::MatchesInternal<P>(pattern::into_searcher(pat, *this)));
 }
-inline pattern::MatchIndices<Str> Str::match_indices(Str pat) const { return match_indices<Str>(pat); }
-inline pattern::MatchIndices<Char> Str::match_indices(Char pat) const { return match_indices<Char>(pat); }
+inline pattern::MatchIndices<Str> Str::match_indices(Str pat) const {
+  return match_indices<Str>(pat);
+}
+inline pattern::MatchIndices<Char> Str::match_indices(Char pat) const {
+  return match_indices<Char>(pat);
+}
 template <pattern::IsPattern P>
 pattern::RMatchIndices<P> Str::rmatch_indices(const P& pat) const {
   return pattern::RMatchIndices<P>(pattern::MatchesInternal<P>(pattern::into_searcher(pat, *this)));
 }
-inline pattern::RMatchIndices<Str> Str::rmatch_indices(Str pat) const { return rmatch_indices<Str>(pat); }
-inline pattern::RMatchIndices<Char> Str::rmatch_indices(Char pat) const { return rmatch_indices<Char>(pat); }
+inline pattern::RMatchIndices<Str> Str::rmatch_indices(Str pat) const {
+  return rmatch_indices<Str>(pat);
+}
+inline pattern::RMatchIndices<Char> Str::rmatch_indices(Char pat) const {
+  return rmatch_indices<Char>(pat);
+}
 template <pattern::IsPattern P>
 Str Str::trim_start_matches(const P& pat) const {
   // Everything up to the first reject is a run of matches.

@@ -9,6 +9,8 @@
 //
 // A searcher's steps from the front cover the haystack with adjacent spans on
 // character boundaries; `next_back` and friends walk from the back the same way.
+// Part of quon/core/str/pattern.hpp, which includes the module in order:
+// include that (or view.hpp) rather than this file.
 #pragma once
 
 #include <concepts>

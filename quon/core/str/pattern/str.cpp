@@ -1,8 +1,10 @@
-#include "quon/core/str/pattern.hpp"
-
 #include <memory>
 
+#include "quon/core/str/pattern.hpp"
+
 namespace quon::core::str::pattern {
+
+static_assert(ReverseSearcher<StrSearcher>);
 
 namespace {
 

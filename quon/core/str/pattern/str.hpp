@@ -9,6 +9,8 @@
 // Matches from either end do not overlap one another, but the two ends may
 // disagree ("aaa" holds "aa" at 0 from the front, at 1 from the back), so the
 // searcher is not double-ended.
+// Part of quon/core/str/pattern.hpp, which includes the module in order:
+// include that (or view.hpp) rather than this file.
 #pragma once
 
 #include "quon/config.hpp"
@@ -76,7 +78,9 @@ template <>
 struct Pattern<Str> {
   using Searcher = StrSearcher;
 
-  static StrSearcher into_searcher(Str needle, Str haystack) { return StrSearcher(haystack, needle); }
+  static StrSearcher into_searcher(Str needle, Str haystack) {
+    return StrSearcher(haystack, needle);
+  }
   // A 16-byte vector probe on two needle bytes; Two-Way when no second probe
   // byte differs from the first.
   QUON_EXPORT static bool is_contained_in(Str needle, Str haystack);

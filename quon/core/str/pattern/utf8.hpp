@@ -1,5 +1,7 @@
 // Decoding one character of valid UTF-8 on either side of a boundary, for the
 // searchers that step a character at a time.
+// Part of quon/core/str/pattern.hpp, which includes the module in order:
+// include that (or view.hpp) rather than this file.
 #pragma once
 
 #include "quon/core/char_/char.hpp"
