@@ -33,13 +33,15 @@ Option<Span> CharSearcher::next_match() {
     Slice<const u8> window =
         Slice<const u8>::from_raw_parts(bytes + finger_, finger_back_ - finger_);
     Option<usize> index = slice::memchr::memchr(last_byte, window);
-    if (index.is_none()) break;
+    if (index.is_none()) {
+      finger_ = finger_back_;
+      return None;
+    }
     finger_ += index.unwrap_unchecked() + 1;
     if (finger_ >= utf8_size_ &&
         same_encoding(bytes + finger_ - utf8_size_, utf8_encoded_, utf8_size_))
       return Some(Span{finger_ - utf8_size_, finger_});
   }
-  finger_ = finger_back_;
   return None;
 }
 
@@ -69,7 +71,10 @@ Option<Span> CharSearcher::next_match_back() {
     Slice<const u8> window =
         Slice<const u8>::from_raw_parts(bytes + finger_, finger_back_ - finger_);
     Option<usize> index = slice::memchr::memrchr(last_byte, window);
-    if (index.is_none()) break;
+    if (index.is_none()) {
+      finger_back_ = finger_;
+      return None;
+    }
     usize found = finger_ + index.unwrap_unchecked();
     usize shift = utf8_size_ - 1;
     if (found - finger_ >= shift &&
@@ -79,7 +84,6 @@ Option<Span> CharSearcher::next_match_back() {
     }
     finger_back_ = found;
   }
-  finger_back_ = finger_;
   return None;
 }
 
