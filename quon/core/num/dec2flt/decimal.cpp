@@ -1,6 +1,7 @@
 #include "quon/core/num/dec2flt/decimal.hpp"
 
 #include "quon/core/num/dec2flt/common.hpp"
+#include "quon/core/num/dec2flt/parse.hpp"
 
 namespace quon::core::num::dec2flt::decimal {
 
@@ -219,9 +220,10 @@ Decimal parse_decimal(Slice<const u8> span) {
       negative = *p == '-';
       ++p;
     }
+    const i64 exponent_limit = parse::exponent_limit(span.len());
     i64 exponent = 0;
     for (; p != end && is_digit(*p); ++p)
-      if (exponent < 0x10000) exponent = exponent * 10 + (*p - '0');
+      if (exponent < exponent_limit) exponent = exponent * 10 + (*p - '0');
     point += negative ? -exponent : exponent;
   }
   constexpr i64 POINT_LIMIT = i64(1) << 30;  // far beyond any value that is not 0 or infinite

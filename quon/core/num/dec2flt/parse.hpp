@@ -21,6 +21,11 @@ namespace quon::core::num::dec2flt::parse {
 // The smallest 19-digit number: a mantissa below it can take one more digit.
 inline constexpr u64 MIN_19DIGIT_INT = 1000000000000000000;
 
+// Exponent digits stop accumulating once the value reaches this: beyond
+// 65536 every value is zero or infinite, and adding the text's length keeps
+// that true however many digits shift the decimal point back.
+constexpr i64 exponent_limit(usize text_len) { return 0x10000 + static_cast<i64>(text_len); }
+
 // Up to 19 digits from `[p, end)` into `mantissa`, while it stays below
 // MIN_19DIGIT_INT.
 QUON_INLINE const u8* parse_19digits(const u8* p, const u8* end, u64& mantissa) {
@@ -76,9 +81,9 @@ inline Option<Number> parse_number(Slice<const u8> span, bool negative) {
       ++p;
     }
     if (p == end || !is_digit(*p)) return None;
-    // Saturates: beyond 65536 every value is zero or infinite anyway.
+    const i64 limit = exponent_limit(span.len());
     while (p != end && is_digit(*p)) {
-      if (explicit_exponent < 0x10000) explicit_exponent = explicit_exponent * 10 + (*p - '0');
+      if (explicit_exponent < limit) explicit_exponent = explicit_exponent * 10 + (*p - '0');
       ++p;
     }
     if (negative_exponent) explicit_exponent = -explicit_exponent;
