@@ -23,6 +23,56 @@ QUON_INLINE u32 digit_value(u8 b, u32 radix) {
   return d;
 }
 
+// The digits [p, end) with the sign already read. `Radix` is `u32`, or a
+// constant for the decimal case, which is worth its own copy of the loops.
+template <PrimitiveInt T, class Radix>
+QUON_INLINE Result<T, ParseIntError> parse_digits(const u8* p, const u8* end, bool negative,
+                                                  Radix radix) {
+  const IntErrorKind overflow = negative ? IntErrorKind::NegOverflow : IntErrorKind::PosOverflow;
+  const usize digits = static_cast<usize>(end - p);
+
+  // Few enough digits cannot overflow a 64-bit (or, for 128-bit types, a
+  // 128-bit) word: 16^16 - 1 and 10^19 - 1 fit 64 bits. Such texts are
+  // accumulated without checks and the magnitude compared once. The value
+  // of a digit prefix only grows, so an overflow before the first bad digit
+  // is exactly a prefix beyond the limit.
+  using Wide = ::std::conditional_t<sizeof(T) <= 8, u64, u128>;
+  constexpr bool decimal = !::std::is_same_v<Radix, u32>;
+  const usize unchecked_digits = decimal ? sizeof(Wide) * 19 / 8 : radix <= 16 ? sizeof(Wide) * 2 : 0;
+  if (digits <= unchecked_digits) {
+    using U = Unsigned<T>;
+    const Wide limit = negative ? static_cast<Wide>(static_cast<U>(U(0) - static_cast<U>(MIN<T>)))
+                                : static_cast<Wide>(MAX<T>);
+    Wide magnitude = 0;
+    for (; p != end; ++p) {
+      u32 d = digit_value(*p, radix);
+      if (d >= radix)
+        return Err(ParseIntError(magnitude > limit ? overflow : IntErrorKind::InvalidDigit));
+      magnitude = magnitude * radix + d;
+    }
+    if (magnitude > limit) return Err(ParseIntError(overflow));
+    U bits = static_cast<U>(magnitude);
+    return Ok(static_cast<T>(negative ? static_cast<U>(U(0) - bits) : bits));
+  }
+
+  // Digit by digit with overflow checks, the first problem from the left
+  // deciding.
+  const T base = static_cast<T>(radix);
+  T result = 0;
+  for (; p != end; ++p) {
+    T scaled;
+    bool scale_overflowed = __builtin_mul_overflow(result, base, &scaled);
+    u32 d = digit_value(*p, radix);
+    // A bad digit is reported even where the value already overflowed.
+    if (d >= radix) return Err(ParseIntError(IntErrorKind::InvalidDigit));
+    if (scale_overflowed) return Err(ParseIntError(overflow));
+    bool add_overflowed = negative ? __builtin_sub_overflow(scaled, static_cast<T>(d), &result)
+                                   : __builtin_add_overflow(scaled, static_cast<T>(d), &result);
+    if (add_overflowed) return Err(ParseIntError(overflow));
+  }
+  return Ok(result);
+}
+
 }  // namespace
 
 template <PrimitiveInt T>
@@ -42,35 +92,8 @@ Result<T, ParseIntError> from_str_radix(Str text, u32 radix) {
       ++p;
     }
   }
-
-  const T base = static_cast<T>(radix);
-  T result = 0;
-  // So few digits cannot overflow: 16^(2n) - 1 is the largest n-byte unsigned
-  // value, and a signed one has one bit less.
-  constexpr usize unchecked_digits = sizeof(T) * 2 - IS_SIGNED<T>;
-  if (radix <= 16 && static_cast<usize>(end - p) <= unchecked_digits) {
-    for (; p != end; ++p) {
-      u32 d = digit_value(*p, radix);
-      if (d >= radix) return Err(ParseIntError(IntErrorKind::InvalidDigit));
-      result = static_cast<T>(negative ? result * base - static_cast<T>(d)
-                                       : result * base + static_cast<T>(d));
-    }
-    return Ok(result);
-  }
-
-  const IntErrorKind overflow = negative ? IntErrorKind::NegOverflow : IntErrorKind::PosOverflow;
-  for (; p != end; ++p) {
-    T scaled;
-    bool scale_overflowed = __builtin_mul_overflow(result, base, &scaled);
-    u32 d = digit_value(*p, radix);
-    // A bad digit is reported even where the value already overflowed.
-    if (d >= radix) return Err(ParseIntError(IntErrorKind::InvalidDigit));
-    if (scale_overflowed) return Err(ParseIntError(overflow));
-    bool add_overflowed = negative ? __builtin_sub_overflow(scaled, static_cast<T>(d), &result)
-                                   : __builtin_add_overflow(scaled, static_cast<T>(d), &result);
-    if (add_overflowed) return Err(ParseIntError(overflow));
-  }
-  return Ok(result);
+  if (radix == 10) return parse_digits<T>(p, end, negative, ::std::integral_constant<u32, 10>());
+  return parse_digits<T>(p, end, negative, radix);
 }
 
 template QUON_EXPORT Result<u8, ParseIntError> from_str_radix<u8>(Str, u32);

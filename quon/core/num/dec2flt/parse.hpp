@@ -26,9 +26,16 @@ inline constexpr u64 MIN_19DIGIT_INT = 1000000000000000000;
 // that true however many digits shift the decimal point back.
 constexpr i64 exponent_limit(usize text_len) { return 0x10000 + static_cast<i64>(text_len); }
 
-// Up to 19 digits from `[p, end)` into `mantissa`, while it stays below
-// MIN_19DIGIT_INT.
+// Digits from `[p, end)` into `mantissa` while it is below MIN_19DIGIT_INT.
 QUON_INLINE const u8* parse_19digits(const u8* p, const u8* end, u64& mantissa) {
+  // Below 10^11, eight more digits stay below 10^19 and the digit-wise loop
+  // could not stop among them: take them as one block.
+  while (end - p >= 8 && mantissa < 100000000000) {
+    u64 block = common::read_u64(p);
+    if (!common::is_8digits(block)) break;
+    mantissa = mantissa * 100000000 + common::parse_8digits(block);
+    p += 8;
+  }
   while (p != end && common::is_digit(*p) && mantissa < MIN_19DIGIT_INT) {
     mantissa = mantissa * 10 + (*p - '0');
     ++p;
