@@ -133,7 +133,9 @@ void check_limits() {
     EXPECT_EQ(parse<T>(max, radix), to_radix(num::MAX<T>, 10)) << max;
     EXPECT_EQ(parse<T>(min, radix), to_radix(num::MIN<T>, 10)) << min;
     EXPECT_EQ(parse<T>(bump(max, radix), radix), "PosOverflow") << max;
-    if (num::IS_SIGNED<T>) EXPECT_EQ(parse<T>(bump(min, radix), radix), "NegOverflow") << min;
+    if (num::IS_SIGNED<T>) {
+      EXPECT_EQ(parse<T>(bump(min, radix), radix), "NegOverflow") << min;
+    }
     EXPECT_EQ(parse<T>("+" + max + "0", radix), "PosOverflow") << max;
     EXPECT_EQ(parse<T>(max + "$", radix), "InvalidDigit") << max;
     EXPECT_EQ(parse<T>(std::string(200, '0') + max, radix), parse<T>(max, radix));
