@@ -67,24 +67,19 @@ namespace quon::core::fmt {
 
 template <>
 struct Debug<core::num::FloatErrorKind> {
-  static Str name(core::num::FloatErrorKind kind) {
-    return kind == core::num::FloatErrorKind::Empty ? Str("Empty") : Str("Invalid");
+  static Result fmt(core::num::FloatErrorKind kind, Formatter& f) {
+    return f.write_str(kind == core::num::FloatErrorKind::Empty ? Str("Empty") : Str("Invalid"));
   }
-  static Result fmt(core::num::FloatErrorKind kind, Formatter& f) { return f.write_str(name(kind)); }
 };
 
 template <>
 struct Display<core::num::ParseFloatError> {
   static Result fmt(const core::num::ParseFloatError& e, Formatter& f) { return f.pad(e.description()); }
 };
-// "ParseFloatError { kind: Invalid }"; alternate: one field per line.
 template <>
 struct Debug<core::num::ParseFloatError> {
   static Result fmt(const core::num::ParseFloatError& e, Formatter& f) {
-    Str kind = Debug<core::num::FloatErrorKind>::name(e.kind());
-    if (f.alternate())
-      return f.write_fmt(format_args("ParseFloatError {{\n    kind: {},\n}}"_f, kind));
-    return f.write_fmt(format_args("ParseFloatError {{ kind: {} }}"_f, kind));
+    return f.debug_struct_field1_finish("ParseFloatError", "kind", e.kind());
   }
 };
 

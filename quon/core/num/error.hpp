@@ -61,30 +61,27 @@ namespace quon::core::fmt {
 
 template <>
 struct Debug<core::num::IntErrorKind> {
-  static Str name(core::num::IntErrorKind kind) {
+  static Result fmt(core::num::IntErrorKind kind, Formatter& f) {
+    using enum core::num::IntErrorKind;
     switch (kind) {
-      case core::num::IntErrorKind::Empty: return "Empty";
-      case core::num::IntErrorKind::InvalidDigit: return "InvalidDigit";
-      case core::num::IntErrorKind::PosOverflow: return "PosOverflow";
-      case core::num::IntErrorKind::NegOverflow: return "NegOverflow";
-      case core::num::IntErrorKind::Zero: return "Zero";
+      case Empty: return f.write_str("Empty");
+      case InvalidDigit: return f.write_str("InvalidDigit");
+      case PosOverflow: return f.write_str("PosOverflow");
+      case NegOverflow: return f.write_str("NegOverflow");
+      case Zero: return f.write_str("Zero");
     }
-    return "";
+    return Ok();
   }
-  static Result fmt(core::num::IntErrorKind kind, Formatter& f) { return f.write_str(name(kind)); }
 };
 
 template <>
 struct Display<core::num::ParseIntError> {
   static Result fmt(const core::num::ParseIntError& e, Formatter& f) { return f.pad(e.description()); }
 };
-// "ParseIntError { kind: Empty }"; alternate: one field per line.
 template <>
 struct Debug<core::num::ParseIntError> {
   static Result fmt(const core::num::ParseIntError& e, Formatter& f) {
-    Str kind = Debug<core::num::IntErrorKind>::name(e.kind());
-    if (f.alternate()) return f.write_fmt(format_args("ParseIntError {{\n    kind: {},\n}}"_f, kind));
-    return f.write_fmt(format_args("ParseIntError {{ kind: {} }}"_f, kind));
+    return f.debug_struct_field1_finish("ParseIntError", "kind", e.kind());
   }
 };
 
@@ -92,11 +89,10 @@ template <>
 struct Display<core::num::TryFromIntError> {
   static Result fmt(const core::num::TryFromIntError& e, Formatter& f) { return f.pad(e.description()); }
 };
-// "TryFromIntError(())"; alternate: the unit on its own line.
 template <>
 struct Debug<core::num::TryFromIntError> {
   static Result fmt(const core::num::TryFromIntError&, Formatter& f) {
-    return f.write_str(f.alternate() ? Str("TryFromIntError(\n    (),\n)") : Str("TryFromIntError(())"));
+    return f.debug_tuple_field1_finish("TryFromIntError", result::detail::Unit{});
   }
 };
 

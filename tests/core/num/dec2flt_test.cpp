@@ -141,6 +141,8 @@ TEST(ParseNumber, SplitsMantissaAndExponent) {
     EXPECT_TRUE(d2f::parse::parse_number(bytes(c.text), false) == c.number) << c.text;
   }
   EXPECT_TRUE(d2f::parse::parse_number(bytes("7"), true) == some(Number{0, 7, true, false}));
+  EXPECT_EQ(text(format("{:?}"_f, Number{-2, 125, true, false})),
+            "Number { exponent: -2, mantissa: 125, negative: true, many_digits: false }");
 }
 
 TEST(ParseNumber, EightDigitBlocks) {

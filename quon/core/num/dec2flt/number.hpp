@@ -2,6 +2,7 @@
 // path that converts it with one exact float operation when it can.
 #pragma once
 
+#include "quon/core/fmt.hpp"
 #include "quon/core/num/dec2flt/raw_float.hpp"
 #include "quon/core/option.hpp"
 #include "quon/core/primitive.hpp"
@@ -68,3 +69,13 @@ struct Number {
 namespace quon::core::num::dec2flt {
 using number::Number;
 }
+
+namespace quon::core::fmt {
+template <>
+struct Debug<core::num::dec2flt::Number> {
+  static Result fmt(const core::num::dec2flt::Number& n, Formatter& f) {
+    return f.debug_struct_field4_finish("Number", "exponent", n.exponent, "mantissa", n.mantissa,
+                                        "negative", n.negative, "many_digits", n.many_digits);
+  }
+};
+}  // namespace quon::core::fmt
