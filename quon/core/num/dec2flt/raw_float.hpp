@@ -1,5 +1,9 @@
 // `RawFloat<F>`: what decimal-to-float conversion needs to know about `f32`
-// (`float`) and `f64` (`double`).
+// (`float`) and `f64` (`double`), and the bit-level `integer_decode` and
+// `classify`.
+//
+//     RawFloat<double>::pow10_fast_path(22);   // 1e22, exact
+//     integer_decode(1.0);                    // {1 << 52, -52, 1}
 #pragma once
 
 #include <bit>
@@ -19,7 +23,7 @@ namespace quon::core::num::dec2flt {
 template <class F>
 concept ParsableFloat = ::std::same_as<F, float> || ::std::same_as<F, double>;
 
-// The integer, sign-less parts of a float: value = mantissa * 2^exponent.
+// The integer parts of a float: value = sign * mantissa * 2^exponent.
 struct IntegerDecoded {
   u64 mantissa;
   i16 exponent;
