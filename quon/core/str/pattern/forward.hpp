@@ -1,5 +1,7 @@
 // What `Str` needs to declare its searching members before the pattern
 // machinery is defined: the pattern trait, its concepts and the iterators.
+// Part of quon/core/str/view.hpp, which includes it in order: include that
+// rather than this file.
 #pragma once
 
 #include <type_traits>
