@@ -62,7 +62,7 @@ namespace detail {
 template <class T>
 class AnyPayload final : public core::panic::BoxMeUp {
  public:
-  explicit AnyPayload(T value) : value_(::std::move(value)) {}
+  explicit AnyPayload(T value) : value_(Some(::std::move(value))) {}
   core::any::RawAny take_box() override {
     return Payload::make(::std::move(value_).unwrap_unchecked()).into_raw();
   }
