@@ -16,7 +16,8 @@ namespace {
 constexpr Location LIBRARY_LOCATION = Location::internal_constructor(
     "quon/core/panicking.cpp", sizeof("quon/core/panicking.cpp") - 1, 1, 1);
 
-[[noreturn]] void begin(const fmt::Arguments& args, const Location& loc, bool can_unwind) {
+// Inlined: every frame between a panic and its catch costs the unwinder twice.
+[[noreturn]] QUON_INLINE void begin(const fmt::Arguments& args, const Location& loc, bool can_unwind) {
   panic::PanicInfo info(&args, &loc, can_unwind);
   quon_begin_unwind(&info);
 }

@@ -115,6 +115,15 @@ constinit ::std::atomic<bool> FIRST_PANIC{true};
   unwinding::rtabort(format_args("failed to initiate panic, error {}"_f, code));
 }
 
+// `quon_panic`, inlined where the library raises: one frame less to unwind.
+[[noreturn]] QUON_INLINE void raise(BoxMeUp& payload) {
+  // With no boundary on this thread the unwinder's search would end at the
+  // top of the stack, unless a C++ `catch` swallowed the panic on the way.
+  u32 code = _URC_END_OF_STACK;
+  if (CATCH_DEPTH > 0) code = __quon_start_panic(&payload);
+  failed_to_initiate(code);
+}
+
 }  // namespace
 
 namespace panic_count {
@@ -190,7 +199,9 @@ void default_hook(const PanicInfo& info) {
   }
 }
 
-void begin_panic_handler(const PanicInfo& info) {
+// The handler's body, inlined into both its names: every frame between a
+// panic and its catch costs the unwinder twice.
+[[noreturn]] QUON_INLINE void handle_panic(const PanicInfo& info) {
   const Arguments& message = info.message().unwrap();
   const Location& location = info.location().unwrap();
   sys_common::backtrace::__quon_end_short_backtrace([&] {
@@ -204,6 +215,8 @@ void begin_panic_handler(const PanicInfo& info) {
   });
   __builtin_unreachable();
 }
+
+void begin_panic_handler(const PanicInfo& info) { handle_panic(info); }
 
 void quon_panic_with_hook(BoxMeUp& payload, Option<const Arguments&> message,
                           const Location& location, bool can_unwind) {
@@ -245,13 +258,13 @@ void quon_panic_with_hook(BoxMeUp& payload, Option<const Arguments&> message,
     }
     ::abort();
   }
-  quon_panic(&payload);
+  raise(payload);
 }
 
 void quon_panic_without_hook(Payload payload) {
   (void)panic_count::increase();
   RewrapBox rewrapped(::std::move(payload));
-  quon_panic(&rewrapped);
+  raise(rewrapped);
 }
 
 void* catch_raw(void (*body)(void*), void* data) {
@@ -279,12 +292,6 @@ void continue_unwind(void* exception) {
 
 namespace qp = quon::std::panicking;
 
-void quon_begin_unwind(const quon::core::panic::PanicInfo* info) { qp::begin_panic_handler(*info); }
+void quon_begin_unwind(const quon::core::panic::PanicInfo* info) { qp::handle_panic(*info); }
 
-void quon_panic(quon::core::panic::BoxMeUp* payload) {
-  // With no boundary on this thread the unwinder's search would end at the
-  // top of the stack, unless a C++ `catch` swallowed the panic on the way.
-  quon::u32 code = _URC_END_OF_STACK;
-  if (qp::CATCH_DEPTH > 0) code = __quon_start_panic(payload);
-  qp::failed_to_initiate(code);
-}
+void quon_panic(quon::core::panic::BoxMeUp* payload) { qp::raise(*payload); }
