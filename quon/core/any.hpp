@@ -13,6 +13,7 @@
 #include <type_traits>
 
 #include "quon/config.hpp"
+#include "quon/core/fmt/builders.hpp"
 #include "quon/core/option.hpp"
 #include "quon/core/primitive.hpp"
 
@@ -109,3 +110,11 @@ class AnyRef {
 };
 
 }  // namespace quon::core::any
+
+namespace quon::core::fmt {
+// "Any { .. }": the value's type is not known here.
+template <>
+struct Debug<any::AnyRef> {
+  static Result fmt(const any::AnyRef&, Formatter& f) { return f.debug_struct("Any").finish_non_exhaustive(); }
+};
+}  // namespace quon::core::fmt

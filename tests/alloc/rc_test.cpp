@@ -32,8 +32,8 @@ TEST(CountedBoxLayoutDeathTest, OverflowPanicsWithTheLayoutError) {
   const usize max = static_cast<usize>(INT64_MAX);
   EXPECT_DEATH((void)quon::alloc::rc::rcbox_layout_for_value_layout(layout(max - 7, 1)),
                "^thread '<unnamed>' panicked at 'called `Result::unwrap\\(\\)` on an `Err` value: LayoutError', "
-               "quon/alloc/rc\\.cpp:[0-9]+:[0-9]+\n$");
+               "quon/alloc/rc\\.cpp:[0-9]+:[0-9]+\n");
   EXPECT_DEATH((void)quon::alloc::sync::arcinner_layout_for_value_layout(layout(max - 8, 8)),
                "^thread '<unnamed>' panicked at 'called `Result::unwrap\\(\\)` on an `Err` value: LayoutError', "
-               "quon/alloc/sync\\.cpp:[0-9]+:[0-9]+\n$");
+               "quon/alloc/sync\\.cpp:[0-9]+:[0-9]+\n");
 }

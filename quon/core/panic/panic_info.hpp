@@ -56,6 +56,15 @@ using panic_info::PanicInfo;
 }
 
 namespace quon::core::fmt {
+// file:line:col
+template <>
+struct Display<Location> {
+  static Result fmt(const Location& l, Formatter& f) {
+    return f.write_fmt(format_args("{}:{}:{}"_f, l.file(), l.line(), l.col()));
+  }
+};
+
+// Location { file: "src/main.q", line: 2, col: 5 }
 template <>
 struct Debug<Location> {
   static Result fmt(const Location& l, Formatter& f) {
@@ -63,25 +72,21 @@ struct Debug<Location> {
   }
 };
 
-// The payload is opaque here and prints as "Any { .. }".
+// PanicInfo { payload: Any { .. }, message: Some(boom), location: Location { .. }, can_unwind: true }
 template <>
 struct Debug<panic::PanicInfo> {
   static Result fmt(const panic::PanicInfo& info, Formatter& f) {
-    auto payload = from_fn([](Formatter& g) { return g.debug_struct("Any").finish_non_exhaustive(); });
-    auto location = from_fn([&](Formatter& g) {
-      Option<const Location&> l = info.location();
-      return l.is_some() ? Debug<Location>::fmt(l.unwrap_unchecked(), g) : g.write_str("None");
-    });
-    return f.debug_struct_field4_finish("PanicInfo", "payload", payload, "message", info.message(),
-                                        "location", location, "can_unwind", info.can_unwind());
-  }
-};
-
-// file:line:col
-template <>
-struct Display<Location> {
-  static Result fmt(const Location& l, Formatter& f) {
-    return f.write_fmt(format_args("{}:{}:{}"_f, l.file(), l.line(), l.col()));
+    any::AnyRef payload = info.payload();
+    Option<const Arguments&> message = info.message();
+    bool can_unwind = info.can_unwind();
+    // The location is always there but for a hand-made `PanicInfo`.
+    Option<const Location&> location = info.location();
+    if (location.is_none())
+      return f.debug_struct_field4_finish("PanicInfo", "payload", payload, "message", message,
+                                          "location", location, "can_unwind", can_unwind);
+    return f.debug_struct_field4_finish("PanicInfo", "payload", payload, "message", message,
+                                        "location", location.unwrap_unchecked(), "can_unwind",
+                                        can_unwind);
   }
 };
 

@@ -93,11 +93,11 @@ using payload::Payload;
 }
 
 namespace quon::core::fmt {
-// "Any { .. }": the value's type is not known here.
+// "Any { .. }", as the value it holds.
 template <>
 struct Debug<::quon::std::panic::Payload> {
-  static Result fmt(const ::quon::std::panic::Payload&, Formatter& f) {
-    return f.write_str("Any { .. }");
+  static Result fmt(const ::quon::std::panic::Payload& p, Formatter& f) {
+    return Debug<any::AnyRef>::fmt(p.as_any(), f);
   }
 };
 }  // namespace quon::core::fmt
