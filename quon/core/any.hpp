@@ -115,6 +115,8 @@ namespace quon::core::fmt {
 // "Any { .. }": the value's type is not known here.
 template <>
 struct Debug<any::AnyRef> {
-  static Result fmt(const any::AnyRef&, Formatter& f) { return f.debug_struct("Any").finish_non_exhaustive(); }
+  static Result fmt(const any::AnyRef&, Formatter& f) {
+    return f.debug_struct("Any").finish_non_exhaustive();
+  }
 };
 }  // namespace quon::core::fmt

@@ -17,7 +17,8 @@ constexpr Location LIBRARY_LOCATION = Location::internal_constructor(
     "quon/core/panicking.cpp", sizeof("quon/core/panicking.cpp") - 1, 1, 1);
 
 // Inlined: every frame between a panic and its catch costs the unwinder twice.
-[[noreturn]] QUON_INLINE void begin(const fmt::Arguments& args, const Location& loc, bool can_unwind) {
+[[noreturn]] QUON_INLINE void begin(const fmt::Arguments& args, const Location& loc,
+                                    bool can_unwind) {
   panic::PanicInfo info(&args, &loc, can_unwind);
   quon_begin_unwind(&info);
 }
@@ -59,11 +60,14 @@ void assert_failed_inner(AssertKind kind, const void* left, fmt::FormatFn left_f
   const fmt::ArgumentV1 values[] = {{left, left_fmt}, {right, right_fmt}};
   if (args == nullptr) {
     const Str pieces[] = {"assertion failed: `(left ", " right)`\n  left: `", "`,\n right: `", "`"};
-    const fmt::ArgumentV1 all[] = {{&op, &fmt::format_erased<fmt::Display, Str>}, values[0], values[1]};
+    const fmt::ArgumentV1 all[] = {
+        {&op, &fmt::format_erased<fmt::Display, Str>}, values[0], values[1]};
     panic_fmt(fmt::Arguments::new_v1(pieces, all), loc);
   }
   const Str pieces[] = {"assertion failed: `(left ", " right)`\n  left: `", "`,\n right: `", "`: "};
-  const fmt::ArgumentV1 all[] = {{&op, &fmt::format_erased<fmt::Display, Str>}, values[0], values[1],
+  const fmt::ArgumentV1 all[] = {{&op, &fmt::format_erased<fmt::Display, Str>},
+                                 values[0],
+                                 values[1],
                                  {args, &fmt::format_erased<fmt::Display, fmt::Arguments>}};
   panic_fmt(fmt::Arguments::new_v1(pieces, all), loc);
 }
@@ -73,7 +77,9 @@ void assert_failed_inner(AssertKind kind, const void* left, fmt::FormatFn left_f
 namespace quon::core::fmt {
 Result Debug<panicking::AssertKind>::fmt(panicking::AssertKind kind, Formatter& f) {
   using panicking::AssertKind;
-  return f.write_str(kind == AssertKind::Eq ? Str("Eq") : kind == AssertKind::Ne ? Str("Ne") : Str("Match"));
+  return f.write_str(kind == AssertKind::Eq   ? Str("Eq")
+                     : kind == AssertKind::Ne ? Str("Ne")
+                                              : Str("Match"));
 }
 }  // namespace quon::core::fmt
 

@@ -19,7 +19,7 @@ class Location;
 namespace quon {
 using core::panic::location::Location;
 using core::str::Str;
-}
+}  // namespace quon
 
 namespace quon::core::panicking {
 
@@ -52,9 +52,9 @@ enum class AssertKind : u8 { Eq, Ne, Match };
 // followed by ": " and the message when `args` is not null. The values are
 // shown by the given formatting functions.
 [[noreturn]] QUON_EXPORT void assert_failed_inner(AssertKind kind, const void* left,
-                                                   fmt::FormatFn left_fmt, const void* right,
-                                                   fmt::FormatFn right_fmt,
-                                                   const fmt::Arguments* args, Location loc);
+                                                  fmt::FormatFn left_fmt, const void* right,
+                                                  fmt::FormatFn right_fmt,
+                                                  const fmt::Arguments* args, Location loc);
 
 // `left` and `right` by their Debug forms; `kind` is `Eq` or `Ne`.
 template <class L, class R>

@@ -25,7 +25,7 @@ BacktraceStyle get_backtrace_style() {
     default: core::panicking::panic("internal error: entered unreachable code", Location());
   }
   const char* value = ::getenv("QUON_BACKTRACE");
-  BacktraceStyle style = value == nullptr            ? BacktraceStyle::Off
+  BacktraceStyle style = value == nullptr               ? BacktraceStyle::Off
                          : ::strcmp(value, "full") == 0 ? BacktraceStyle::Full
                          : ::strcmp(value, "0") == 0    ? BacktraceStyle::Off
                                                         : BacktraceStyle::Short;

@@ -89,7 +89,9 @@ template <>
 struct Debug<::quon::std::panic::BacktraceStyle> {
   static Result fmt(::quon::std::panic::BacktraceStyle style, Formatter& f) {
     using S = ::quon::std::panic::BacktraceStyle;
-    return f.write_str(style == S::Short ? Str("Short") : style == S::Full ? Str("Full") : Str("Off"));
+    return f.write_str(style == S::Short  ? Str("Short")
+                       : style == S::Full ? Str("Full")
+                                          : Str("Off"));
   }
 };
 }  // namespace quon::core::fmt

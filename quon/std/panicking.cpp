@@ -98,7 +98,8 @@ void unlock_hook() { (void)::pthread_rwlock_unlock(&HOOK_LOCK); }
 
 // Swaps `hook` into `HOOK` and returns the previous one, raw.
 Hook::Raw replace_hook(Hook::Raw hook, const Location& loc) {
-  if (panicking()) core::panicking::panic("cannot modify the panic hook from a panicking thread", loc);
+  if (panicking())
+    core::panicking::panic("cannot modify the panic hook from a panicking thread", loc);
   write_lock_hook();
   Hook::Raw previous = HOOK;
   HOOK = hook;

@@ -31,7 +31,8 @@
 #include "quon/std/sys_common/backtrace.hpp"
 
 // The panic handler `core::panicking` calls for every panic.
-extern "C" [[noreturn]] QUON_EXPORT void quon_begin_unwind(const quon::core::panic::PanicInfo* info);
+extern "C" [[noreturn]] QUON_EXPORT void quon_begin_unwind(
+    const quon::core::panic::PanicInfo* info);
 // Starts unwinding with `payload`; aborts if the unwinder cannot start.
 extern "C" [[noreturn]] QUON_EXPORT void quon_panic(quon::core::panic::BoxMeUp* payload);
 
@@ -64,8 +65,7 @@ QUON_EXPORT bool is_zero_slow_path();
 // True when this thread is not panicking; a process that never panicked
 // never looks at the thread's own count.
 inline bool count_is_zero() {
-  if ((GLOBAL_PANIC_COUNT.load(::std::memory_order_relaxed) & ~ALWAYS_ABORT_FLAG) == 0)
-    return true;
+  if ((GLOBAL_PANIC_COUNT.load(::std::memory_order_relaxed) & ~ALWAYS_ABORT_FLAG) == 0) return true;
   return is_zero_slow_path();
 }
 
@@ -89,9 +89,9 @@ class Hook {
   };
 
   template <class F>
-    requires(!::std::is_same_v<::std::remove_cvref_t<F>, Hook> &&
-             ::std::is_invocable_v<const ::std::remove_cvref_t<F>&, const PanicInfo&>)
-  static Hook from(F&& hook) {
+  requires(!::std::is_same_v<::std::remove_cvref_t<F>, Hook> &&
+           ::std::is_invocable_v<const ::std::remove_cvref_t<F>&, const PanicInfo&>) static Hook
+      from(F&& hook) {
     using H = ::std::remove_cvref_t<F>;
     constexpr auto layout = core::alloc::Layout::of<H>();
     void* p = alloc::alloc::alloc(layout);
@@ -148,8 +148,8 @@ class Hook {
 // Panics: on a panicking thread ("cannot modify the panic hook from a panicking thread").
 QUON_EXPORT void set_hook(Hook hook, Location loc = {});
 template <class F>
-  requires(!::std::is_same_v<::std::remove_cvref_t<F>, Hook>)
-void set_hook(F&& hook, Location loc = {}) {
+requires(!::std::is_same_v<::std::remove_cvref_t<F>, Hook>) void set_hook(F&& hook,
+                                                                          Location loc = {}) {
   set_hook(Hook::from(::std::forward<F>(hook)), loc);
 }
 // Restores the default hook and returns the one installed before (the
@@ -203,7 +203,7 @@ struct Call {
 template <class F>
 struct Call<F, void> {
   explicit Call(::std::remove_reference_t<F>& f) : f(&f) {}
-  static void run(void* self) { static_cast<F&&>(*static_cast<Call*>(self)->f)(); }
+  static void run(void* self) { static_cast<F&&> (*static_cast<Call*>(self)->f)(); }
   void take() {}
   ::std::remove_reference_t<F>* f;
 };

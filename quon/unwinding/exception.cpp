@@ -37,10 +37,11 @@ namespace unwinding = quon::unwinding;
 
 quon::u32 __quon_start_panic(quon::core::panic::BoxMeUp* payload) {
   quon::core::any::RawAny cause = payload->take_box();
-  auto* exception = reinterpret_cast<Exception*>(quon::alloc::alloc::alloc(unwinding::EXCEPTION_LAYOUT));
+  auto* exception =
+      reinterpret_cast<Exception*>(quon::alloc::alloc::alloc(unwinding::EXCEPTION_LAYOUT));
   if (exception == nullptr) quon::alloc::alloc::handle_alloc_error(unwinding::EXCEPTION_LAYOUT);
-  *exception = Exception{unwinding::EXCEPTION_CLASS, &unwinding::exception_cleanup, 0, 0,
-                         &unwinding::CANARY, cause};
+  *exception = Exception{
+      unwinding::EXCEPTION_CLASS, &unwinding::exception_cleanup, 0, 0, &unwinding::CANARY, cause};
   return _Unwind_RaiseException(reinterpret_cast<_Unwind_Exception*>(exception));
 }
 

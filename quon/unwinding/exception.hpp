@@ -23,13 +23,14 @@ inline constexpr u64 EXCEPTION_CLASS = 0x4B56'5800'5155'4F4E;
 struct Exception {
   u64 exception_class;
   _Unwind_Exception_Cleanup_Fn exception_cleanup;
-  usize private_1;  // the unwinder's
-  usize private_2;  // the unwinder's
-  const u8* canary;  // tells this copy of the library's panics from another copy's
+  usize private_1;          // the unwinder's
+  usize private_2;          // the unwinder's
+  const u8* canary;         // tells this copy of the library's panics from another copy's
   core::any::RawAny cause;  // the payload, owned
 };
 static_assert(sizeof(Exception) == 56 && alignof(Exception) == 8);
-static_assert(offsetof(Exception, exception_cleanup) == offsetof(_Unwind_Exception, exception_cleanup));
+static_assert(offsetof(Exception, exception_cleanup) ==
+              offsetof(_Unwind_Exception, exception_cleanup));
 static_assert(offsetof(Exception, private_1) == offsetof(_Unwind_Exception, private_1));
 static_assert(offsetof(Exception, canary) == sizeof(_Unwind_Exception));
 

@@ -19,8 +19,9 @@ quon::usize data_base(void* context) {
 }  // namespace
 
 // Foreign exceptions are treated like our own panics: the class is not looked at.
-_Unwind_Reason_Code quon_eh_personality(int version, _Unwind_Action actions, _Unwind_Exception_Class,
-                                        _Unwind_Exception* exception, _Unwind_Context* context) {
+_Unwind_Reason_Code quon_eh_personality(int version, _Unwind_Action actions,
+                                        _Unwind_Exception_Class, _Unwind_Exception* exception,
+                                        _Unwind_Context* context) {
   if (version != 1) return _URC_FATAL_PHASE1_ERROR;
 
   auto* lsda = static_cast<const quon::u8*>(_Unwind_GetLanguageSpecificData(context));

@@ -16,10 +16,9 @@ inline constexpr int UNWIND_DATA_REG_1 = 1;
 }  // namespace quon::unwinding
 
 // The personality routine named by the unwind information of compiled code.
-extern "C" QUON_EXPORT _Unwind_Reason_Code quon_eh_personality(int version, _Unwind_Action actions,
-                                                               _Unwind_Exception_Class exception_class,
-                                                               _Unwind_Exception* exception,
-                                                               _Unwind_Context* context);
+extern "C" QUON_EXPORT _Unwind_Reason_Code
+quon_eh_personality(int version, _Unwind_Action actions, _Unwind_Exception_Class exception_class,
+                    _Unwind_Exception* exception, _Unwind_Context* context);
 
 namespace quon::core::fmt {
 // The code's name, "_URC_NO_REASON" to "_URC_FAILURE" (codes 0 to 9).

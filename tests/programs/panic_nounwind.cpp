@@ -6,8 +6,7 @@
 using namespace quon::prelude;
 
 int main() {
-  (void)quon::std::panic::catch_unwind([] {
-    quon::core::panicking::panic_nounwind_fmt(format_args("cannot unwind: {}"_f, 7), {});
-  });
+  (void)quon::std::panic::catch_unwind(
+      [] { quon::core::panicking::panic_nounwind_fmt(format_args("cannot unwind: {}"_f, 7), {}); });
   return 0;
 }

@@ -10,7 +10,8 @@ namespace panic = quon::std::panic;
 namespace panicking = quon::core::panicking;
 
 static void show(const panic::Payload& p) {
-  Str text = p.is<Str>() ? p.downcast_ref<Str>().unwrap() : p.downcast_ref<String>().unwrap().as_str();
+  Str text =
+      p.is<Str>() ? p.downcast_ref<Str>().unwrap() : p.downcast_ref<String>().unwrap().as_str();
   printf("caught '%.*s'\n", static_cast<int>(text.len()), text.as_chars());
 }
 

@@ -148,9 +148,7 @@ void inner(std::vector<std::string>& log) {
 }
 void outer(std::vector<std::string>& log) {
   Logged a{&log, "outer a"};
-  {
-    Logged b{&log, "scoped"};
-  }
+  { Logged b{&log, "scoped"}; }
   Logged b{&log, "outer b"};
   inner(log);
 }
@@ -277,9 +275,9 @@ TEST(BacktraceStyle, FromTheEnvironmentOnce) {
     panic::BacktraceStyle style;
   };
   const Case cases[] = {
-      {nullptr, panic::BacktraceStyle::Off}, {"full", panic::BacktraceStyle::Full},
-      {"0", panic::BacktraceStyle::Off},     {"1", panic::BacktraceStyle::Short},
-      {"", panic::BacktraceStyle::Short},    {"yes", panic::BacktraceStyle::Short},
+      {nullptr, panic::BacktraceStyle::Off},  {"full", panic::BacktraceStyle::Full},
+      {"0", panic::BacktraceStyle::Off},      {"1", panic::BacktraceStyle::Short},
+      {"", panic::BacktraceStyle::Short},     {"yes", panic::BacktraceStyle::Short},
       {"FULL", panic::BacktraceStyle::Short},
   };
   for (const Case& c : cases) {
@@ -300,8 +298,8 @@ TEST(BacktraceStyle, FromTheEnvironmentOnce) {
   GTEST_FLAG_SET(death_test_style, style.c_str());
   panic::set_backtrace_style(panic::BacktraceStyle::Off);
   EXPECT_EQ(panic::get_backtrace_style(), panic::BacktraceStyle::Off);
-  EXPECT_EQ(str(format("{:?} {:?} {:?}"_f, panic::BacktraceStyle::Short, panic::BacktraceStyle::Full,
-                       panic::BacktraceStyle::Off)
+  EXPECT_EQ(str(format("{:?} {:?} {:?}"_f, panic::BacktraceStyle::Short,
+                       panic::BacktraceStyle::Full, panic::BacktraceStyle::Off)
                     .as_str()),
             "Short Full Off");
 }
@@ -331,8 +329,9 @@ TEST_F(Panics, EntryPointMessages) {
       {[] { (void)Slice<const u8>().slice(2, 1); }, "slice index starts at 2 but ends at 1"},
   };
   for (const Case& c : cases) EXPECT_EQ(text(caught(c.raise)), c.message);
-  EXPECT_EQ(str(format("{:?} {:?} {:?}"_f, AssertKind::Eq, AssertKind::Ne, AssertKind::Match).as_str()),
-            "Eq Ne Match");
+  EXPECT_EQ(
+      str(format("{:?} {:?} {:?}"_f, AssertKind::Eq, AssertKind::Ne, AssertKind::Match).as_str()),
+      "Eq Ne Match");
 }
 
 TEST_F(Panics, OnUnwindCleansUpAndLetsThePanicGoOn) {

@@ -28,12 +28,11 @@ TEST(PanicThreads, CountsArePerThread) {
   for (usize t = 0; t < THREADS; ++t) {
     threads.emplace_back([&, t] {
       for (usize i = 0; i < PANICS; ++i) {
-        auto r = panic::catch_unwind([&] {
-          quon::core::panicking::panic_fmt(format_args("{}/{}"_f, t, i), {});
-        });
+        auto r = panic::catch_unwind(
+            [&] { quon::core::panicking::panic_fmt(format_args("{}/{}"_f, t, i), {}); });
         String expected = format("{}/{}"_f, t, i);
-        if (r.is_err() && std::move(r).unwrap_err().downcast_ref<String>().unwrap().as_str() ==
-                              expected.as_str())
+        if (r.is_err() &&
+            std::move(r).unwrap_err().downcast_ref<String>().unwrap().as_str() == expected.as_str())
           caught.fetch_add(1);
         if (panicking::panicking()) bad_counts.fetch_add(1);
       }

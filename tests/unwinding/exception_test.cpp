@@ -56,8 +56,8 @@ TEST(PanicCleanupDeathTest, ForeignExceptionGoesToItsOwnCleanup) {
 
 TEST(PanicCleanupDeathTest, PanicOfAnotherLibraryCopyIsForeign) {
   const u8 other_canary = 0;
-  alignas(16) Exception other{quon::unwinding::EXCEPTION_CLASS, &report_cleanup, 0, 0,
-                              &other_canary, {}};
+  alignas(16)
+      Exception other{quon::unwinding::EXCEPTION_CLASS, &report_cleanup, 0, 0, &other_canary, {}};
   EXPECT_EXIT((void)__quon_panic_cleanup(&other), ::testing::KilledBySignal(SIGABRT),
               "^fatal runtime error: Quon cannot catch foreign exceptions\n$");
 }

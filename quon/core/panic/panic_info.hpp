@@ -21,7 +21,9 @@ inline constexpr NoPayload NO_PAYLOAD{};
 class PanicInfo {
  public:
   constexpr PanicInfo(const fmt::Arguments* message, const Location* location, bool can_unwind)
-      : payload_(any::AnyRef::of(NO_PAYLOAD)), message_(message), location_(location),
+      : payload_(any::AnyRef::of(NO_PAYLOAD)),
+        message_(message),
+        location_(location),
         can_unwind_(can_unwind) {}
 
   // The payload: a `Str` for a fixed message, a `String` for a formatted one
@@ -68,11 +70,13 @@ struct Display<Location> {
 template <>
 struct Debug<Location> {
   static Result fmt(const Location& l, Formatter& f) {
-    return f.debug_struct_field3_finish("Location", "file", l.file(), "line", l.line(), "col", l.col());
+    return f.debug_struct_field3_finish("Location", "file", l.file(), "line", l.line(), "col",
+                                        l.col());
   }
 };
 
-// PanicInfo { payload: Any { .. }, message: Some(boom), location: Location { .. }, can_unwind: true }
+// PanicInfo { payload: Any { .. }, message: Some(boom), location: Location { .. }, can_unwind: true
+// }
 template <>
 struct Debug<panic::PanicInfo> {
   static Result fmt(const panic::PanicInfo& info, Formatter& f) {

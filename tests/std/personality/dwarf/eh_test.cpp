@@ -19,7 +19,9 @@ constexpr usize TEXT_BASE = 0x10000;
 constexpr usize DATA_BASE = 0x20000;
 
 eh::EHContext context(usize ip, usize func_start) {
-  return {ip, func_start, {[](void*) { return TEXT_BASE; }, nullptr},
+  return {ip,
+          func_start,
+          {[](void*) { return TEXT_BASE; }, nullptr},
           {[](void*) { return DATA_BASE; }, nullptr}};
 }
 
@@ -151,10 +153,12 @@ TEST(ReadEncodedPointer, Errors) {
   const u8 bad[] = {0xFF, 0x05, 0x06, 0x07, 0x08, 0x0D, 0x0E, 0x0F, 0x53, 0x63, 0x73, 0xD0};
   for (u8 encoding : bad) {
     DwarfReader r(bytes);
-    EXPECT_TRUE(eh::read_encoded_pointer(r, context(0, 0x4000), encoding).is_err()) << int(encoding);
+    EXPECT_TRUE(eh::read_encoded_pointer(r, context(0, 0x4000), encoding).is_err())
+        << int(encoding);
   }
   DwarfReader r(bytes);
-  EXPECT_TRUE(eh::read_encoded_pointer(r, context(0, 0), 0x43).is_err()) << "funcrel without a start";
+  EXPECT_TRUE(eh::read_encoded_pointer(r, context(0, 0), 0x43).is_err())
+      << "funcrel without a start";
 }
 
 namespace {
@@ -174,7 +178,8 @@ struct Lsda {
     } while (v);
   }
 
-  Lsda(std::vector<Record> records, std::vector<u8> actions, std::vector<u8> header = {0xFF, 0xFF}) {
+  Lsda(std::vector<Record> records, std::vector<u8> actions,
+       std::vector<u8> header = {0xFF, 0xFF}) {
     bytes = header;
     std::vector<u8> sites;
     for (const Record& r : records) {
@@ -218,14 +223,13 @@ TEST(FindEhAction, CallSiteRecords) {
     const char* action;
   };
   const Case cases[] = {
-      {0x08, "Terminate"},       // before the first record: the scan stops
-      {0x10, "None"},            // landing pad 0
-      {0x1F, "None"},
-      {0x20, "Cleanup(16512)"},  // action 0: 0x4000 + 0x80
-      {0x30, "Catch(16528)"},    // type filter 1
-      {0x40, "Cleanup(16544)"},  // type filter 0
-      {0x5F, "Catch(16560)"},    // any non-zero filter catches
-      {0x60, "Terminate"},       // past the last record
+      {0x08, "Terminate"},  // before the first record: the scan stops
+      {0x10, "None"},       // landing pad 0
+      {0x1F, "None"},           {0x20, "Cleanup(16512)"},  // action 0: 0x4000 + 0x80
+      {0x30, "Catch(16528)"},                              // type filter 1
+      {0x40, "Cleanup(16544)"},                            // type filter 0
+      {0x5F, "Catch(16560)"},                              // any non-zero filter catches
+      {0x60, "Terminate"},                                 // past the last record
   };
   for (const Case& c : cases) EXPECT_EQ(debug(find(lsda, c.offset)), c.action) << c.offset;
 }
