@@ -26,9 +26,10 @@ class String;
 
 namespace quon::core::any {
 
-// Identities are addresses of per-type objects. The library's own payload
-// types get objects exported by the library, so that a program compiled with
-// any visibility settings agrees with it on them.
+// Identities are addresses of per-type objects, so a type is recognised
+// within the binary that names it. The library's own payload types, `Str`
+// and `String`, get objects exported by the library, so that every program
+// agrees with it on them whatever its visibility settings.
 extern QUON_EXPORT const u8 STR_TYPE_TAG;
 extern QUON_EXPORT const u8 STRING_TYPE_TAG;
 

@@ -4,7 +4,6 @@
 #include <pthread.h>
 #include <stdlib.h>
 
-#include "quon/alloc/fmt.hpp"
 #include "quon/alloc/string.hpp"
 #include "quon/std/panic.hpp"
 #include "quon/std/sys/unix/stdio.hpp"

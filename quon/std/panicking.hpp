@@ -28,7 +28,6 @@
 #include "quon/core/panic/panic_info.hpp"
 #include "quon/core/result.hpp"
 #include "quon/std/panic/payload.hpp"
-#include "quon/std/sys_common/backtrace.hpp"
 
 // The panic handler `core::panicking` calls for every panic.
 extern "C" [[noreturn]] QUON_EXPORT void quon_begin_unwind(
