@@ -199,27 +199,9 @@ void default_hook(const PanicInfo& info) {
   }
 }
 
-// The handler's body, inlined into both its names: every frame between a
-// panic and its catch costs the unwinder twice.
-[[noreturn]] QUON_INLINE void handle_panic(const PanicInfo& info) {
-  const Arguments& message = info.message().unwrap();
-  const Location& location = info.location().unwrap();
-  sys_common::backtrace::__quon_end_short_backtrace([&] {
-    Option<Str> text = message.as_str();
-    if (text.is_some()) {
-      StrPanicPayload payload(text.unwrap_unchecked());
-      quon_panic_with_hook(payload, message, location, info.can_unwind());
-    }
-    PanicPayload payload(message);
-    quon_panic_with_hook(payload, message, location, info.can_unwind());
-  });
-  __builtin_unreachable();
-}
-
-void begin_panic_handler(const PanicInfo& info) { handle_panic(info); }
-
-void quon_panic_with_hook(BoxMeUp& payload, Option<const Arguments&> message,
-                          const Location& location, bool can_unwind) {
+// `quon_panic_with_hook`, inlined into the panic handler too.
+[[noreturn]] QUON_INLINE void panic_with_hook(BoxMeUp& payload, Option<const Arguments&> message,
+                                              const Location& location, bool can_unwind) {
   panic_count::Increase counted = panic_count::increase();
   const Arguments* message_ptr = message.is_some() ? &message.unwrap_unchecked() : nullptr;
 
@@ -260,6 +242,28 @@ void quon_panic_with_hook(BoxMeUp& payload, Option<const Arguments&> message,
   }
   raise(payload);
 }
+
+void quon_panic_with_hook(BoxMeUp& payload, Option<const Arguments&> message,
+                          const Location& location, bool can_unwind) {
+  panic_with_hook(payload, message, location, can_unwind);
+}
+
+// The handler's body, inlined into both its names: every frame between a
+// panic and its catch costs the unwinder twice.
+[[noreturn]] QUON_INLINE void handle_panic(const PanicInfo& info) {
+  const Arguments& message = info.message().unwrap();
+  const Location& location = info.location().unwrap();
+  sys_common::backtrace::__quon_end_short_backtrace([&]() __attribute__((always_inline)) {
+    Option<Str> text = message.as_str();
+    StrPanicPayload fixed(text.unwrap_or(Str()));
+    PanicPayload formatted(message);
+    BoxMeUp& payload = text.is_some() ? static_cast<BoxMeUp&>(fixed) : formatted;
+    panic_with_hook(payload, message, location, info.can_unwind());
+  });
+  __builtin_unreachable();
+}
+
+void begin_panic_handler(const PanicInfo& info) { handle_panic(info); }
 
 void quon_panic_without_hook(Payload payload) {
   (void)panic_count::increase();
