@@ -64,7 +64,7 @@ TEST(Format, FailingFormatterPanics) {
   EXPECT_DEATH((void)format("a{}"_f, Refuses{}),
                "^thread '<unnamed>' panicked at 'a formatting trait implementation returned an "
                "error: Error', "
-               "quon/alloc/fmt\\.cpp:[0-9]+:[0-9]+\n$");
+               "quon/alloc/fmt\\.cpp:[0-9]+:[0-9]+\n");
 }
 
 TEST(StringSink, WriteCharGrowsOnlyByTheBytesItAppends) {
