@@ -1,0 +1,76 @@
+// Splitting bytes into runs of valid UTF-8 and the invalid sequences between
+// them, the basis of lossy decoding (one U+FFFD per invalid sequence).
+//
+//     for (Utf8Chunk chunk : Utf8Chunks(bytes)) {
+//       out.push_str(chunk.valid());
+//       if (!chunk.invalid().is_empty()) out.push(U'\uFFFD');
+//     }
+#pragma once
+
+#include "quon/config.hpp"
+#include "quon/core/option.hpp"
+#include "quon/core/slice/slice.hpp"
+#include "quon/core/str/view.hpp"
+
+namespace quon::core::str::lossy {
+
+// A run of valid text and the invalid sequence (0 to 3 bytes) that ends it.
+// Only the last chunk of an input can have an empty invalid part.
+class Utf8Chunk {
+ public:
+  constexpr Utf8Chunk(Str valid, Slice<const u8> invalid) : valid_(valid), invalid_(invalid) {}
+
+  constexpr Str valid() const { return valid_; }
+  // The lead byte and the continuation bytes that matched before the
+  // sequence failed; empty when the input ended with valid text.
+  constexpr Slice<const u8> invalid() const { return invalid_; }
+
+  constexpr bool operator==(const Utf8Chunk& other) const {
+    return valid_ == other.valid_ && invalid_ == other.invalid_;
+  }
+
+ private:
+  Str valid_;
+  Slice<const u8> invalid_;
+};
+
+// The chunks of a byte span, front to back; an empty span has none.
+class Utf8Chunks {
+ public:
+  explicit constexpr Utf8Chunks(Slice<const u8> bytes) : source_(bytes) {}
+
+  // The next chunk, or `None` once the bytes are used up.
+  QUON_EXPORT Option<Utf8Chunk> next();
+
+  // The bytes not yet examined.
+  constexpr Slice<const u8> source() const { return source_; }
+
+  // Range-for support: `for (Utf8Chunk c : Utf8Chunks(bytes))`.
+  struct End {};
+  class Iterator {
+   public:
+    explicit Iterator(Utf8Chunks* chunks) : chunks_(chunks), current_(chunks->next()) {}
+    Utf8Chunk operator*() const { return current_.unwrap_unchecked(); }
+    Iterator& operator++() {
+      current_ = chunks_->next();
+      return *this;
+    }
+    bool operator==(End) const { return current_.is_none(); }
+
+   private:
+    Utf8Chunks* chunks_;
+    Option<Utf8Chunk> current_;
+  };
+  Iterator begin() { return Iterator(this); }
+  End end() const { return {}; }
+
+ private:
+  Slice<const u8> source_;
+};
+
+}  // namespace quon::core::str::lossy
+
+namespace quon::core::str {
+using lossy::Utf8Chunk;
+using lossy::Utf8Chunks;
+}  // namespace quon::core::str
