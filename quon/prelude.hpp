@@ -20,7 +20,10 @@ namespace quon::prelude {
 using namespace core::primitive;
 using core::fmt::literals::operator""_f;
 using quon::Box;
+using quon::BoxedSlice;
+using quon::BoxedStr;
 using quon::Char;
+using quon::Cow;
 using quon::Err;
 using quon::format;
 using quon::format_args;

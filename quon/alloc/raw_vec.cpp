@@ -81,13 +81,14 @@ void handle_reserve_error(TryReserveError error) {
 
 void capacity_overflow() { core::panicking::panic("capacity overflow", Location{}); }
 
-void do_reserve_and_handle(Buffer& buf, usize len, usize additional, usize elem_size, usize align) {
+Buffer do_reserve_and_handle(Buffer buf, usize len, usize additional, usize elem_size, usize align) {
   Result<void, TryReserveError> r = grow_amortized(buf, len, additional, elem_size, align);
   if (r.is_err()) handle_reserve_error(::std::move(r).unwrap_err_unchecked());
+  return buf;
 }
 
-void reserve_for_push(Buffer& buf, usize len, usize elem_size, usize align) {
-  do_reserve_and_handle(buf, len, 1, elem_size, align);
+Buffer reserve_for_push(Buffer buf, usize len, usize elem_size, usize align) {
+  return do_reserve_and_handle(buf, len, 1, elem_size, align);
 }
 
 u8* allocate_exact(usize bytes, usize align, u8* dangling) {

@@ -48,10 +48,12 @@ QUON_EXPORT Result<void, TryReserveError> shrink(Buffer& buf, usize cap, usize e
 [[noreturn]] QUON_EXPORT void capacity_overflow();
 
 // Reserve for `additional` more, handling failure; the out-of-line path.
-QUON_EXPORT void do_reserve_and_handle(Buffer& buf, usize len, usize additional, usize elem_size,
-                                       usize align);
+// It takes and returns the buffer by value so that the caller's buffer never
+// has its address taken: a loop of pushes keeps it in registers.
+QUON_EXPORT Buffer do_reserve_and_handle(Buffer buf, usize len, usize additional, usize elem_size,
+                                         usize align);
 // Reserve for one more element; the out-of-line path of every push.
-QUON_EXPORT void reserve_for_push(Buffer& buf, usize len, usize elem_size, usize align);
+QUON_EXPORT Buffer reserve_for_push(Buffer buf, usize len, usize elem_size, usize align);
 
 // Allocates exactly `bytes` with `align` (0 gives `dangling`); panics with
 // "capacity overflow" above 2^63 - 1 bytes and reports allocation failure.
@@ -90,10 +92,10 @@ class RawVec {
 
   QUON_INLINE void reserve(usize len, usize additional) {
     if (QUON_UNLIKELY(buf_.cap - len < additional))
-      do_reserve_and_handle(buf_, len, additional, SIZE, ALIGN);
+      buf_ = do_reserve_and_handle(buf_, len, additional, SIZE, ALIGN);
   }
   QUON_INLINE void reserve_for_push(usize len) {
-    if (QUON_UNLIKELY(buf_.cap == len)) raw_vec::reserve_for_push(buf_, len, SIZE, ALIGN);
+    if (QUON_UNLIKELY(buf_.cap == len)) buf_ = raw_vec::reserve_for_push(buf_, len, SIZE, ALIGN);
   }
   void reserve_exact(usize len, usize additional) {
     if (buf_.cap - len < additional) {
@@ -109,7 +111,8 @@ class RawVec {
     if (buf_.cap - len >= additional) return Ok();
     return grow_exact(buf_, len, additional, SIZE, ALIGN);
   }
-  // Panics: `cap` above the current capacity.
+  // Capacity down to `cap` (0 frees the block); nothing when `cap` is not
+  // below the capacity.
   void shrink_to_fit(usize cap) {
     if (cap < buf_.cap) {
       Result<void, TryReserveError> r = shrink(buf_, cap, SIZE, ALIGN);

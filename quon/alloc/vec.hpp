@@ -5,20 +5,24 @@
 //     v.push(2);
 //     u64 last = v.pop().unwrap();
 //     for (u64 x : v) use(x);
+//     BoxedSlice<u64> fixed = std::move(v).into_boxed_slice();
 //
 // An empty `Vec` allocates nothing. A `Vec` is moved, never copied: `clone()`
 // makes a copy explicitly. A moved-from `Vec` is empty.
 #pragma once
 
+#include <memory>
 #include <new>
 #include <type_traits>
 #include <utility>
 
+#include "quon/alloc/boxed/slice.hpp"
 #include "quon/alloc/raw_vec.hpp"
 #include "quon/core/fmt.hpp"
 #include "quon/core/option.hpp"
 #include "quon/core/panicking.hpp"
 #include "quon/core/slice/slice.hpp"
+#include "quon/core/str/view.hpp"
 
 namespace quon::alloc::vec {
 
@@ -38,6 +42,17 @@ class Vec {
     v.extend_from_slice(items);
     return v;
   }
+  // The bytes of `text`, with exactly their number as capacity.
+  static Vec from(Str text)
+    requires ::std::is_same_v<T, u8>
+  {
+    return from_slice(text.as_bytes());
+  }
+  // Takes over the block of `boxed`: capacity = length, no copy.
+  static Vec from(boxed::BoxedSlice<T> boxed) {
+    Slice<T> raw = ::std::move(boxed).into_raw();
+    return from_raw_parts(raw.as_ptr(), raw.len(), raw.len());
+  }
   // Safety: the parts must come from `into_raw_parts` of a `Vec<T>`.
   static Vec from_raw_parts(T* ptr, usize len, usize cap) {
     return Vec(raw_vec::RawVec<T>::from_raw_parts(ptr, cap), len);
@@ -55,7 +70,9 @@ class Vec {
   }
   Vec(const Vec&) = delete;
   Vec& operator=(const Vec&) = delete;
-  ~Vec() { clear(); }
+  // Always inline: an out-of-line call in a cleanup path would keep the
+  // vector in memory, costing every push in a loop a store and a load.
+  QUON_INLINE ~Vec() { clear(); }
 
   // An element-wise copy with capacity equal to the length.
   Vec clone() const { return from_slice(as_slice()); }
@@ -121,8 +138,16 @@ class Vec {
   Result<void, TryReserveError> try_reserve_exact(usize additional) {
     return buf_.try_reserve_exact(len_, additional);
   }
-  // Capacity down to the length (0 frees the block).
+  // Capacity down to the length (0 frees the block). Allocation failure goes
+  // to the allocation-error handler.
   void shrink_to_fit() { buf_.shrink_to_fit(len_); }
+  // The elements in a block of exactly their number (shrunk as by
+  // `shrink_to_fit`).
+  boxed::BoxedSlice<T> into_boxed_slice() && {
+    shrink_to_fit();
+    RawParts parts = ::std::move(*this).into_raw_parts();
+    return boxed::BoxedSlice<T>::from_raw_parts(parts.ptr, parts.len);
+  }
 
   // Moves elements [i, len) up and puts `value` at `i`.
   // Panics: i > len(), with "insertion index (is {i}) should be <= len (is {len})".
@@ -174,20 +199,34 @@ class Vec {
     return tail;
   }
 
-  // Drops elements from `len` on.
+  // Drops elements from `len` on, in order.
   void truncate(usize len) {
-    while (len_ > len) {
-      --len_;
-      end_ptr()->~T();
-    }
+    if (len >= len_) return;
+    usize old = len_;
+    len_ = len;
+    ::std::destroy(buf_.ptr() + len, buf_.ptr() + old);
   }
   void clear() { truncate(0); }
 
+  // Appends copies of `items`, which may lie in this vector itself.
   void extend_from_slice(Slice<const T> items) {
-    buf_.reserve(len_, items.len());
-    for (const T& x : items) {
-      ::new (end_ptr()) T(x);
-      ++len_;
+    const T* src = items.as_ptr();
+    usize n = items.len();
+    if (capacity() - len_ < n) {
+      // Growth moves the block; a source inside it moves with it.
+      auto at = reinterpret_cast<usize>(src) - reinterpret_cast<usize>(buf_.ptr());
+      bool inside = at < len_ * sizeof(T);
+      buf_.reserve(len_, n);
+      if (inside) src = reinterpret_cast<const T*>(reinterpret_cast<const u8*>(buf_.ptr()) + at);
+    }
+    if constexpr (::std::is_trivially_copyable_v<T>) {
+      if (n != 0) __builtin_memcpy(end_ptr(), src, n * sizeof(T));
+      len_ += n;
+    } else {
+      for (usize k = 0; k < n; ++k) {
+        ::std::construct_at(end_ptr(), src[k]);
+        ++len_;
+      }
     }
   }
 
@@ -268,3 +307,14 @@ class Vec {
 namespace quon {
 using alloc::vec::Vec;
 }
+
+namespace quon::core::fmt {
+// A list of the elements.
+template <class T>
+  requires Implements<Debug, T>
+struct Debug<::quon::alloc::vec::Vec<T>> {
+  static Result fmt(const ::quon::alloc::vec::Vec<T>& v, Formatter& f) {
+    return Debug<Slice<const T>>::fmt(v.as_slice(), f);
+  }
+};
+}  // namespace quon::core::fmt

@@ -7,12 +7,16 @@
 // fmt/compile/format_string.hpp for the format-string syntax.
 #pragma once
 
+#include "quon/core/char_/escape.hpp"
 #include "quon/core/fmt/arguments.hpp"
+#include "quon/core/fmt/builders.hpp"
 #include "quon/core/fmt/compile/format_string.hpp"
 #include "quon/core/fmt/formatter.hpp"
 #include "quon/core/fmt/impls.hpp"
 #include "quon/core/fmt/num.hpp"
 #include "quon/core/fmt/traits.hpp"
+#include "quon/core/fmt/vocabulary.hpp"
+#include "quon/core/str/escape.hpp"
 
 namespace quon::core::fmt {
 

@@ -43,6 +43,22 @@ class TryReserveError {
 }  // namespace quon::alloc::collections
 
 namespace quon::core::fmt {
+// "CapacityOverflow", or "AllocError { layout: ..., non_exhaustive: () }".
+template <>
+struct Debug<::quon::alloc::collections::TryReserveErrorKind> {
+  static Result fmt(const ::quon::alloc::collections::TryReserveErrorKind& k, Formatter& f) {
+    using Kind = ::quon::alloc::collections::TryReserveErrorKind;
+    if (k.tag() == Kind::Tag::CapacityOverflow) return f.write_str("CapacityOverflow");
+    return f.debug_struct_field2_finish("AllocError", "layout", k.layout(), "non_exhaustive",
+                                        result::detail::Unit{});
+  }
+};
+template <>
+struct Debug<::quon::alloc::collections::TryReserveError> {
+  static Result fmt(const ::quon::alloc::collections::TryReserveError& e, Formatter& f) {
+    return f.debug_struct_field1_finish("TryReserveError", "kind", e.kind());
+  }
+};
 template <>
 struct Display<::quon::alloc::collections::TryReserveError> {
   static Result fmt(const ::quon::alloc::collections::TryReserveError& e, Formatter& f) {

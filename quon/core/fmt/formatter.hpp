@@ -25,6 +25,16 @@ namespace quon::core::fmt {
 
 class Write;
 
+// The Debug builders, in fmt/builders.hpp.
+namespace builders {
+class DebugRef;
+class DebugStruct;
+class DebugTuple;
+class DebugList;
+class DebugSet;
+class DebugMap;
+}  // namespace builders
+
 // Runs `args` into `sink`; the first error from the sink or from a formatting
 // function ends the run with `Error`.
 QUON_EXPORT Result write(Write& sink, Arguments args);
@@ -97,6 +107,47 @@ class Formatter : public Write {
   QUON_EXPORT Result pad_formatted_parts(const num::fmt::Formatted& formatted);
   // Sign and parts, without padding.
   QUON_EXPORT Result write_formatted_parts(const num::fmt::Formatted& formatted);
+
+  // Debug builders (fmt/builders.hpp). `debug_struct` and `debug_tuple`
+  // write the name; `debug_list`, `debug_set` and `debug_map` the opening
+  // bracket or brace.
+  QUON_EXPORT builders::DebugStruct debug_struct(Str name);
+  QUON_EXPORT builders::DebugTuple debug_tuple(Str name);
+  QUON_EXPORT builders::DebugList debug_list();
+  QUON_EXPORT builders::DebugSet debug_set();
+  QUON_EXPORT builders::DebugMap debug_map();
+  // A whole struct in one call: the name, then (field name, value) pairs.
+  QUON_EXPORT Result debug_struct_field1_finish(Str name, Str name1, builders::DebugRef value1);
+  QUON_EXPORT Result debug_struct_field2_finish(Str name, Str name1, builders::DebugRef value1,
+                                                Str name2, builders::DebugRef value2);
+  QUON_EXPORT Result debug_struct_field3_finish(Str name, Str name1, builders::DebugRef value1,
+                                                Str name2, builders::DebugRef value2, Str name3,
+                                                builders::DebugRef value3);
+  QUON_EXPORT Result debug_struct_field4_finish(Str name, Str name1, builders::DebugRef value1,
+                                                Str name2, builders::DebugRef value2, Str name3,
+                                                builders::DebugRef value3, Str name4,
+                                                builders::DebugRef value4);
+  QUON_EXPORT Result debug_struct_field5_finish(Str name, Str name1, builders::DebugRef value1,
+                                                Str name2, builders::DebugRef value2, Str name3,
+                                                builders::DebugRef value3, Str name4,
+                                                builders::DebugRef value4, Str name5,
+                                                builders::DebugRef value5);
+  // Panics: `names` and `values` differ in length.
+  QUON_EXPORT Result debug_struct_fields_finish(Str name, Slice<const Str> names,
+                                                Slice<const builders::DebugRef> values);
+  // A whole tuple in one call.
+  QUON_EXPORT Result debug_tuple_field1_finish(Str name, builders::DebugRef value1);
+  QUON_EXPORT Result debug_tuple_field2_finish(Str name, builders::DebugRef value1,
+                                               builders::DebugRef value2);
+  QUON_EXPORT Result debug_tuple_field3_finish(Str name, builders::DebugRef value1,
+                                               builders::DebugRef value2, builders::DebugRef value3);
+  QUON_EXPORT Result debug_tuple_field4_finish(Str name, builders::DebugRef value1,
+                                               builders::DebugRef value2, builders::DebugRef value3,
+                                               builders::DebugRef value4);
+  QUON_EXPORT Result debug_tuple_field5_finish(Str name, builders::DebugRef value1,
+                                               builders::DebugRef value2, builders::DebugRef value3,
+                                               builders::DebugRef value4, builders::DebugRef value5);
+  QUON_EXPORT Result debug_tuple_fields_finish(Str name, Slice<const builders::DebugRef> values);
 
   // Options are set by the engine for each placeholder, and temporarily by
   // number formatting.

@@ -35,6 +35,27 @@ using panic_info::PanicInfo;
 }
 
 namespace quon::core::fmt {
+template <>
+struct Debug<Location> {
+  static Result fmt(const Location& l, Formatter& f) {
+    return f.debug_struct_field3_finish("Location", "file", l.file(), "line", l.line(), "col", l.col());
+  }
+};
+
+// The payload is opaque here and prints as "Any { .. }".
+template <>
+struct Debug<panic::PanicInfo> {
+  static Result fmt(const panic::PanicInfo& info, Formatter& f) {
+    auto payload = from_fn([](Formatter& g) { return g.debug_struct("Any").finish_non_exhaustive(); });
+    auto location = from_fn([&](Formatter& g) {
+      Option<const Location&> l = info.location();
+      return l.is_some() ? Debug<Location>::fmt(l.unwrap_unchecked(), g) : g.write_str("None");
+    });
+    return f.debug_struct_field4_finish("PanicInfo", "payload", payload, "message", info.message(),
+                                        "location", location, "can_unwind", info.can_unwind());
+  }
+};
+
 // file:line:col
 template <>
 struct Display<Location> {

@@ -30,6 +30,14 @@ using error::Utf8Error;
 }
 
 namespace quon::core::fmt {
+template <>
+struct Debug<str::Utf8Error> {
+  static Result fmt(const str::Utf8Error& e, Formatter& f) {
+    return f.debug_struct_field2_finish("Utf8Error", "valid_up_to", e.valid_up_to(), "error_len",
+                                        e.error_len());
+  }
+};
+
 // "invalid utf-8 sequence of {n} bytes from index {i}" or
 // "incomplete utf-8 byte sequence from index {i}"; width and fill do not apply.
 template <>
