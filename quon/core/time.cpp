@@ -175,9 +175,7 @@ Result Debug<time::TryFromFloatSecsErrorKind>::fmt(const time::TryFromFloatSecsE
 }
 
 Result Debug<time::TryFromFloatSecsError>::fmt(const time::TryFromFloatSecsError& e, Formatter& f) {
-  QUON_TRY(f.write_str("TryFromFloatSecsError { kind: "));
-  QUON_TRY(Debug<time::TryFromFloatSecsErrorKind>::fmt(e.kind(), f));
-  return f.write_str(" }");
+  return f.debug_struct_field1_finish("TryFromFloatSecsError", "kind", e.kind());
 }
 
 }  // namespace quon::core::fmt

@@ -18,18 +18,15 @@ SystemTime SystemTime::now() { return SystemTime(Timespec::now()); }
 namespace quon::core::fmt {
 
 Result Debug<::quon::std::time::Instant>::fmt(const ::quon::std::time::Instant& i, Formatter& f) {
-  return f.write_fmt(format_args("Instant {{ t: {} }}"_f, i.ticks()));
+  return f.debug_struct_field1_finish("Instant", "t", i.ticks());
 }
 
 Result Debug<::quon::std::time::SystemTime>::fmt(const ::quon::std::time::SystemTime& t, Formatter& f) {
-  return f.write_fmt(
-      format_args("SystemTime {{ tv_sec: {}, tv_nsec: {} }}"_f, t.tv_sec(), t.tv_nsec()));
+  return f.debug_struct_field2_finish("SystemTime", "tv_sec", t.tv_sec(), "tv_nsec", t.tv_nsec());
 }
 
 Result Debug<::quon::std::time::SystemTimeError>::fmt(const ::quon::std::time::SystemTimeError& e, Formatter& f) {
-  QUON_TRY(f.write_str("SystemTimeError("));
-  QUON_TRY(Debug<Duration>::fmt(e.duration(), f));
-  return f.write_str(")");
+  return f.debug_tuple_field1_finish("SystemTimeError", e.duration());
 }
 
 }  // namespace quon::core::fmt

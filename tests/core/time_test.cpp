@@ -177,6 +177,7 @@ TEST(Duration, FloatErrorForms) {
   TryFromFloatSecsError overflow(TryFromFloatSecsErrorKind::OverflowOrNan);
   EXPECT_EQ(text(format("{:?}"_f, negative)), "TryFromFloatSecsError { kind: Negative }");
   EXPECT_EQ(text(format("{:?}"_f, overflow)), "TryFromFloatSecsError { kind: OverflowOrNan }");
+  EXPECT_EQ(text(format("{:#?}"_f, negative)), "TryFromFloatSecsError {\n    kind: Negative,\n}");
   EXPECT_EQ(text(format("{}"_f, negative)),
             "can not convert float seconds to Duration: value is negative");
   EXPECT_EQ(text(format("{}"_f, overflow)),

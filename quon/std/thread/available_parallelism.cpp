@@ -18,7 +18,15 @@ namespace quon::core::fmt {
 
 namespace {
 constexpr Str UNKNOWN = "The number of hardware threads is not known for the target platform";
-}
+
+// The error kind of an unknown count, as the I/O error model names it.
+struct NotFound {};
+}  // namespace
+
+template <>
+struct Debug<NotFound> {
+  static Result fmt(const NotFound&, Formatter& f) { return f.write_str("NotFound"); }
+};
 
 Result Display<::quon::std::thread::ParallelismError>::fmt(
     const ::quon::std::thread::ParallelismError& e, Formatter& f) {
@@ -33,9 +41,8 @@ Result Display<::quon::std::thread::ParallelismError>::fmt(
 Result Debug<::quon::std::thread::ParallelismError>::fmt(
     const ::quon::std::thread::ParallelismError& e, Formatter& f) {
   Option<i32> code = e.raw_os_error();
-  if (code.is_none())
-    return f.write_fmt(format_args("Error {{ kind: NotFound, message: \"{}\" }}"_f, UNKNOWN));
-  return f.write_fmt(format_args("Os {{ code: {} }}"_f, code.unwrap_unchecked()));
+  if (code.is_none()) return f.debug_struct_field2_finish("Error", "kind", NotFound{}, "message", UNKNOWN);
+  return f.debug_struct_field1_finish("Os", "code", code.unwrap_unchecked());
 }
 
 }  // namespace quon::core::fmt

@@ -25,8 +25,6 @@ ThreadId ThreadId::take_from(::std::atomic<u64>& counter) {
 namespace quon::core::fmt {
 Result Debug<::quon::std::thread::ThreadId>::fmt(const ::quon::std::thread::ThreadId& id,
                                                  Formatter& f) {
-  QUON_TRY(f.write_str("ThreadId("));
-  QUON_TRY(Debug<u64>::fmt(id.as_u64(), f));
-  return f.write_str(")");
+  return f.debug_tuple_field1_finish("ThreadId", id.as_u64());
 }
 }  // namespace quon::core::fmt

@@ -117,7 +117,7 @@ struct Display<::quon::std::thread::AccessError> {
 template <>
 struct Debug<::quon::std::thread::AccessError> {
   static Result fmt(const ::quon::std::thread::AccessError&, Formatter& f) {
-    return f.write_str("AccessError");
+    return f.debug_struct("AccessError").finish();
   }
 };
 }  // namespace quon::core::fmt

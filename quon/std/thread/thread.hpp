@@ -3,6 +3,7 @@
 //
 //     Thread me = std::thread::current();
 //     Option<Str> name = me.name();          // None for unnamed threads
+//     Thread made = Thread::new_(Some(CString::from(CStr("worker"))));
 //     Thread copy = me.clone();              // shares the record
 //     copy.unpark();                         // from any thread
 //
@@ -12,6 +13,7 @@
 #include <atomic>
 #include <utility>
 
+#include "quon/alloc/ffi/c_str.hpp"
 #include "quon/config.hpp"
 #include "quon/core/fmt.hpp"
 #include "quon/core/option.hpp"
@@ -27,35 +29,34 @@ using sys::unix::thread_parking::Parker;
 class Inner {
  public:
   ThreadId id() const { return id_; }
-  // The name without its terminating NUL.
+  // The name without its terminating NUL; `None` also for a name that is
+  // not UTF-8 (see `cname`).
   Option<Str> name() const {
-    if (name_ == nullptr) return None;
-    return Some(Str::from_utf8_unchecked(name_, name_len_));
+    if (name_.is_none()) return None;
+    return name_.unwrap_unchecked().as_c_str().to_str().ok();
   }
-  // The name as a NUL-terminated C string.
-  Option<const char*> cname() const {
-    if (name_ == nullptr) return None;
-    return Some(reinterpret_cast<const char*>(name_));
+  // The name as a C string, terminator included.
+  Option<CStr> cname() const {
+    if (name_.is_none()) return None;
+    return Some(name_.unwrap_unchecked().as_c_str());
   }
   Parker& parker() { return parker_; }
 
  private:
   friend class Thread;
-  Inner(ThreadId id, u8* name, usize name_len)
-      : strong_(1), id_(id), name_(name), name_len_(name_len) {}
+  Inner(ThreadId id, Option<CString> name) : strong_(1), id_(id), name_(::std::move(name)) {}
 
   ::std::atomic<usize> strong_;
   ThreadId id_;
-  u8* name_;  // null, or name_len_ bytes and a NUL, owned
-  usize name_len_;
+  Option<CString> name_;
   Parker parker_;
 };
 
 class Thread {
  public:
-  // A handle to a new record with a fresh id and parker. Panics: the name
-  // holds a NUL byte; the parker's semaphore cannot be created.
-  QUON_EXPORT static Thread new_(Option<Str> name);
+  // A handle to a new record with a fresh id and parker. Panics: the
+  // parker's semaphore cannot be created.
+  QUON_EXPORT static Thread new_(Option<CString> name);
 
   Thread(Thread&& other) : inner_(::std::exchange(other.inner_, nullptr)) {}
   Thread& operator=(Thread&& other) {
@@ -79,7 +80,7 @@ class Thread {
 
   ThreadId id() const { return inner_->id(); }
   Option<Str> name() const { return inner_->name(); }
-  Option<const char*> cname() const { return inner_->cname(); }
+  Option<CStr> cname() const { return inner_->cname(); }
   Inner& inner() const { return *inner_; }
 
   // Grants the thread its token: its next (or current) park returns.

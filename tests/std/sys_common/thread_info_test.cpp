@@ -16,7 +16,7 @@ namespace {
 
 TEST(ThreadInfo, SetInstallsTheHandleAndGuard) {
   std::thread([] {
-    Thread mine = Thread::new_(Some(Str("installed")));
+    Thread mine = Thread::new_(Some(quon::CString::from(quon::CStr("installed"))));
     auto id = mine.id();
     thread_info::set(Some(StackGuard{0x1000, 0x2000}), std::move(mine));
     EXPECT_EQ(quon::std::thread::current().id(), id);

@@ -202,6 +202,7 @@ TEST(LocalKeyDeathTest, WithPanicsOnADestroyedValue) {
 TEST(LocalKey, AccessErrorForms) {
   EXPECT_EQ(text(format("{}|{:?}|{:>18}"_f, AccessError{}, AccessError{}, AccessError{})),
             "already destroyed|AccessError| already destroyed");
+  EXPECT_EQ(text(format("{:#?}"_f, AccessError{})), "AccessError");
 }
 
 }  // namespace

@@ -9,10 +9,12 @@
 #include <thread>
 #include <vector>
 
+#include "quon/alloc/ffi/c_str.hpp"
 #include "quon/prelude.hpp"
 #include "quon/std/thread.hpp"
 
 using namespace quon::prelude;
+using quon::CString;
 using quon::std::thread::current;
 using quon::std::thread::Thread;
 using quon::std::thread::ThreadId;
@@ -46,23 +48,33 @@ TEST(ThreadId, ConcurrentIdsAreUnique) {
   EXPECT_EQ(all.count(0), 0u);
 }
 
+CString cstring(Slice<const u8> bytes) {
+  auto r = CString::make(bytes);
+  EXPECT_TRUE(r.is_ok());
+  return std::move(r).unwrap_unchecked();
+}
+CString cstring(Str s) { return cstring(s.as_bytes()); }
+
 TEST(Thread, NewHandlesGetConsecutiveIdsAndKeepTheirNames) {
   Thread a = Thread::new_(None);
-  Thread b = Thread::new_(Some(Str("worker-7")));
+  Thread b = Thread::new_(Some(cstring("worker-7")));
   EXPECT_EQ(b.id().as_u64(), a.id().as_u64() + 1);
   EXPECT_TRUE(a.name().is_none());
   EXPECT_TRUE(a.cname().is_none());
   EXPECT_EQ(b.name().unwrap(), Str("worker-7"));
-  EXPECT_STREQ(b.cname().unwrap(), "worker-7");
+  EXPECT_STREQ(b.cname().unwrap().as_ptr(), "worker-7");
   std::string long_name(100, 'n');
-  Thread c = Thread::new_(Some(Str::from_utf8_unchecked(long_name.data(), long_name.size())));
+  Thread c = Thread::new_(Some(cstring(Str::from_utf8_unchecked(long_name.data(), long_name.size()))));
   EXPECT_EQ(c.name().unwrap().len(), 100u);
-  EXPECT_DEATH((void)Thread::new_(Some(Str::from_utf8_unchecked("a\0b", 3))),
-               "'thread name may not contain interior null bytes'");
+  // A C name that is not UTF-8 has no text view.
+  const u8 latin1[] = {'c', 0xE9};
+  Thread d = Thread::new_(Some(cstring(Slice<const u8>(latin1))));
+  EXPECT_TRUE(d.name().is_none());
+  EXPECT_EQ(d.cname().unwrap().count_bytes(), 2u);
 }
 
 TEST(Thread, ClonesShareTheRecord) {
-  Thread a = Thread::new_(Some(Str("shared")));
+  Thread a = Thread::new_(Some(cstring("shared")));
   Thread b = a.clone();
   EXPECT_EQ(&a.inner(), &b.inner());
   Thread moved = std::move(a);
@@ -102,11 +114,15 @@ TEST(Thread, AHandleOutlivesItsThread) {
 
 TEST(Thread, DebugForms) {
   Thread unnamed = Thread::new_(None);
-  Thread named = Thread::new_(Some(Str("main")));
+  Thread named = Thread::new_(Some(cstring("ma\"in")));
   std::string id = std::to_string(named.id().as_u64());
-  EXPECT_EQ(text(format("{:?}"_f, named)), "Thread { id: ThreadId(" + id + "), name: Some(\"main\"), .. }");
-  EXPECT_EQ(text(format("{:?}"_f, unnamed.id())), "ThreadId(" + std::to_string(unnamed.id().as_u64()) + ")");
-  EXPECT_NE(text(format("{:?}"_f, unnamed)).find("name: None, .. }"), std::string::npos);
+  std::string unnamed_id = std::to_string(unnamed.id().as_u64());
+  EXPECT_EQ(text(format("{:?}"_f, named)),
+            "Thread { id: ThreadId(" + id + "), name: Some(\"ma\\\"in\"), .. }");
+  EXPECT_EQ(text(format("{:?}"_f, unnamed)), "Thread { id: ThreadId(" + unnamed_id + "), name: None, .. }");
+  EXPECT_EQ(text(format("{:#?}"_f, unnamed)),
+            "Thread {\n    id: ThreadId(\n        " + unnamed_id + ",\n    ),\n    name: None,\n    ..\n}");
+  EXPECT_EQ(text(format("{:?}"_f, unnamed.id())), "ThreadId(" + unnamed_id + ")");
 }
 
 }  // namespace
