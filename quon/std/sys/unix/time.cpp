@@ -93,8 +93,10 @@ Instant Instant::now() { return Instant(darwin::mach_absolute_time()); }
 Option<Duration> Instant::checked_sub_instant(const Instant& earlier) const {
   if (earlier.t_ > t_) return None;
   auto tb = info::get();
-  u64 nanos = mul_div_u64(t_ - earlier.t_, tb.numer, tb.denom);
-  return Some(Duration::new_(nanos / NANOS_PER_SEC, u32(nanos % NANOS_PER_SEC)));
+  u64 ticks = t_ - earlier.t_;
+  // Hot in timing loops; the usual 1/1 timebase needs no divisions.
+  u64 nanos = tb.numer == tb.denom ? ticks : mul_div_u64(ticks, tb.numer, tb.denom);
+  return Some(Duration::from_nanos(nanos));
 }
 
 namespace {
@@ -105,7 +107,7 @@ Option<u64> to_ticks(Duration d) {
       __builtin_add_overflow(nanos, u64(d.subsec_nanos()), &nanos))
     return None;
   auto tb = info::get();
-  return Some(mul_div_u64(nanos, tb.denom, tb.numer));
+  return Some(tb.numer == tb.denom ? nanos : mul_div_u64(nanos, tb.denom, tb.numer));
 }
 }  // namespace
 
