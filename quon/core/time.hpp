@@ -60,7 +60,7 @@ class Duration {
 
   // `secs` plus `nanos`, whose whole seconds are carried over.
   // Panics: the seconds overflow ("overflow in Duration::new").
-  static constexpr Duration new_(u64 secs, u32 nanos) {
+  static constexpr Duration make(u64 secs, u32 nanos) {
     if (nanos < NANOS_PER_SEC) return Duration(secs, nanos);
     u64 total;
     if (__builtin_add_overflow(secs, u64(nanos / NANOS_PER_SEC), &total)) detail::overflow_in_new();
@@ -143,7 +143,7 @@ class Duration {
     u64 secs = secs_ / k;
     u64 carry = secs_ % k;
     u64 extra_nanos = carry * NANOS_PER_SEC / k;
-    return Some(new_(secs, u32(nanos_ / k + extra_nanos)));
+    return Some(make(secs, u32(nanos_ / k + extra_nanos)));
   }
 
   // Panics: "overflow when adding durations".
@@ -187,7 +187,7 @@ class Duration {
 };
 
 inline constexpr Duration Duration::ZERO = Duration();
-inline constexpr Duration Duration::MAX = Duration::new_(~u64(0), NANOS_PER_SEC - 1);
+inline constexpr Duration Duration::MAX = Duration::make(~u64(0), NANOS_PER_SEC - 1);
 
 // The Debug form: the largest unit of s, ms, µs and ns that the span reaches,
 // with the formatter's precision (default: as many digits as needed) and

@@ -25,11 +25,11 @@ void expect_duration(Duration d, u64 secs, u32 nanos) {
 }
 
 TEST(Duration, NewCarriesWholeSecondsOutOfNanos) {
-  expect_duration(Duration::new_(5, 2'000'000'001), 7, 1);
-  expect_duration(Duration::new_(U64_MAX, 999'999'999), U64_MAX, 999'999'999);
-  expect_duration(Duration::new_(U64_MAX - 3, 3'999'999'999u), U64_MAX, 999'999'999);
-  EXPECT_EQ(Duration::new_(U64_MAX, 999'999'999), Duration::MAX);
-  EXPECT_DEATH((void)Duration::new_(U64_MAX, 1'000'000'000), "'overflow in Duration::new'");
+  expect_duration(Duration::make(5, 2'000'000'001), 7, 1);
+  expect_duration(Duration::make(U64_MAX, 999'999'999), U64_MAX, 999'999'999);
+  expect_duration(Duration::make(U64_MAX - 3, 3'999'999'999u), U64_MAX, 999'999'999);
+  EXPECT_EQ(Duration::make(U64_MAX, 999'999'999), Duration::MAX);
+  EXPECT_DEATH((void)Duration::make(U64_MAX, 1'000'000'000), "'overflow in Duration::new'");
 }
 
 TEST(Duration, UnitConstructorsAndAccessors) {
@@ -37,7 +37,7 @@ TEST(Duration, UnitConstructorsAndAccessors) {
   expect_duration(Duration::from_micros(2'000'001), 2, 1000);
   expect_duration(Duration::from_nanos(U64_MAX), 18'446'744'073, 709'551'615);
   expect_duration(Duration::from_millis(U64_MAX), U64_MAX / 1000, 615'000'000);
-  Duration d = Duration::new_(3, 123'456'789);
+  Duration d = Duration::make(3, 123'456'789);
   EXPECT_EQ(d.subsec_millis(), 123u);
   EXPECT_EQ(d.subsec_micros(), 123'456u);
   EXPECT_EQ(d.as_millis(), u128(3123));
@@ -50,23 +50,23 @@ TEST(Duration, UnitConstructorsAndAccessors) {
 }
 
 TEST(Duration, OrderIsSecondsThenNanos) {
-  EXPECT_LT(Duration::new_(1, 999'999'999), Duration::new_(2, 0));
-  EXPECT_LT(Duration::new_(2, 0), Duration::new_(2, 1));
+  EXPECT_LT(Duration::make(1, 999'999'999), Duration::make(2, 0));
+  EXPECT_LT(Duration::make(2, 0), Duration::make(2, 1));
   EXPECT_EQ(Duration::from_millis(1000), Duration::from_secs(1));
 }
 
 TEST(Duration, Arithmetic) {
-  expect_duration(Duration::new_(1, 600'000'000) + Duration::new_(0, 500'000'000), 2, 100'000'000);
-  expect_duration(Duration::new_(1, 100'000'000) - Duration::new_(0, 200'000'000), 0, 900'000'000);
-  expect_duration(Duration::new_(1, 500'000'000) * 3, 4, 500'000'000);
-  expect_duration(3u * Duration::new_(1, 500'000'000), 4, 500'000'000);
+  expect_duration(Duration::make(1, 600'000'000) + Duration::make(0, 500'000'000), 2, 100'000'000);
+  expect_duration(Duration::make(1, 100'000'000) - Duration::make(0, 200'000'000), 0, 900'000'000);
+  expect_duration(Duration::make(1, 500'000'000) * 3, 4, 500'000'000);
+  expect_duration(3u * Duration::make(1, 500'000'000), 4, 500'000'000);
   expect_duration(Duration::from_secs(1) / 3, 0, 333'333'333);
-  expect_duration(Duration::new_(7, 1) / 2, 3, 500'000'000);
+  expect_duration(Duration::make(7, 1) / 2, 3, 500'000'000);
   // Nanosecond products carry into seconds.
-  expect_duration(Duration::new_(0, 999'999'999) * 0xFFFF'FFFFu, 4'294'967'290, 705'032'705);
+  expect_duration(Duration::make(0, 999'999'999) * 0xFFFF'FFFFu, 4'294'967'290, 705'032'705);
   expect_duration(Duration::MAX / 0xFFFF'FFFFu, 4'294'967'297, 0);
   expect_duration(Duration::MAX / 2, U64_MAX / 2, 999'999'999);
-  expect_duration(Duration::new_(10, 1) / 3, 3, 333'333'333);
+  expect_duration(Duration::make(10, 1) / 3, 3, 333'333'333);
 
   Duration d = Duration::from_secs(10);
   d += Duration::from_millis(500);
@@ -79,15 +79,15 @@ TEST(Duration, Arithmetic) {
 TEST(Duration, CheckedFormsReturnNoneAtTheLimits) {
   Duration one_ns = Duration::from_nanos(1);
   EXPECT_TRUE(Duration::MAX.checked_add(one_ns).is_none());
-  EXPECT_TRUE(Duration::new_(U64_MAX, 0).checked_add(Duration::from_secs(1)).is_none());
-  EXPECT_EQ(Duration::new_(U64_MAX - 1, 999'999'999).checked_add(one_ns),
+  EXPECT_TRUE(Duration::make(U64_MAX, 0).checked_add(Duration::from_secs(1)).is_none());
+  EXPECT_EQ(Duration::make(U64_MAX - 1, 999'999'999).checked_add(one_ns),
             Option<Duration>(Some(Duration::from_secs(U64_MAX))));
   EXPECT_TRUE(Duration::ZERO.checked_sub(one_ns).is_none());
-  EXPECT_TRUE(Duration::from_secs(1).checked_sub(Duration::new_(1, 1)).is_none());
-  EXPECT_EQ(Duration::from_secs(1).checked_sub(one_ns), Option<Duration>(Some(Duration::new_(0, 999'999'999))));
+  EXPECT_TRUE(Duration::from_secs(1).checked_sub(Duration::make(1, 1)).is_none());
+  EXPECT_EQ(Duration::from_secs(1).checked_sub(one_ns), Option<Duration>(Some(Duration::make(0, 999'999'999))));
   EXPECT_TRUE(Duration::MAX.checked_mul(2).is_none());
-  EXPECT_TRUE(Duration::new_(U64_MAX, 500'000'000).checked_mul(1).is_some());
-  EXPECT_EQ(Duration::new_(U64_MAX / 2, 500'000'000).checked_mul(2),
+  EXPECT_TRUE(Duration::make(U64_MAX, 500'000'000).checked_mul(1).is_some());
+  EXPECT_EQ(Duration::make(U64_MAX / 2, 500'000'000).checked_mul(2),
             Option<Duration>(Some(Duration::from_secs(U64_MAX))));
   EXPECT_TRUE(Duration::from_secs(U64_MAX / 2 + 1).checked_mul(2).is_none());
   EXPECT_TRUE(Duration::from_secs(1).checked_div(0).is_none());
@@ -205,15 +205,15 @@ TEST(Duration, DebugPicksTheUnitAndRounds) {
       {format("{:?}"_f, Duration::from_nanos(123'456'789)), "123.456789ms"},
       {format("{:?}"_f, Duration::MAX), "18446744073709551615.999999999s"},
       {format("{:.0?}"_f, ms_1_5), "2ms"},
-      {format("{:.3?}"_f, Duration::new_(9, 999'600'000)), "10.000s"},
-      {format("{:.2?}"_f, Duration::new_(1, 995'000'000)), "2.00s"},
-      {format("{:.2?}"_f, Duration::new_(1, 994'999'999)), "1.99s"},
+      {format("{:.3?}"_f, Duration::make(9, 999'600'000)), "10.000s"},
+      {format("{:.2?}"_f, Duration::make(1, 995'000'000)), "2.00s"},
+      {format("{:.2?}"_f, Duration::make(1, 994'999'999)), "1.99s"},
       {format("{:.2?}"_f, Duration::from_nanos(999'999'900)), "1000.00ms"},
       {format("{:.0?}"_f, Duration::from_nanos(999'999'999)), "1000ms"},
       {format("{:.0?}"_f, Duration::from_nanos(1499)), "1µs"},
       {format("{:.0?}"_f, Duration::MAX), "18446744073709551616s"},
       {format("{:.3?}"_f, Duration::MAX), "18446744073709551616.000s"},
-      {format("{:.12?}"_f, Duration::new_(1, 5)), "1.000000005000s"},
+      {format("{:.12?}"_f, Duration::make(1, 5)), "1.000000005000s"},
       {format("{:.1?}"_f, Duration::from_secs(1)), "1.0s"},
       {format("{:.4?}"_f, Duration::from_nanos(7)), "7.0000ns"},
       {format("{:+?}"_f, Duration::from_secs(1)), "+1s"},

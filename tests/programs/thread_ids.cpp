@@ -16,7 +16,7 @@ int main() {
   std::thread([] {
     printf("foreign %llu\n", (unsigned long long)thread::current().id().as_u64());
   }).join();
-  thread::Thread made = thread::Thread::new_(Some(quon::CString::from(quon::CStr("made"))));
+  thread::Thread made = thread::Thread::make(Some(quon::CString::from(quon::CStr("made"))));
   printf("made %llu\n", (unsigned long long)made.id().as_u64());
   printf("main again %llu\n", (unsigned long long)thread::current().id().as_u64());
   return 0;

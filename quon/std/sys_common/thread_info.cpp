@@ -27,7 +27,7 @@ auto with_info(F f) -> Option<decltype(f(::std::declval<ThreadInfo&>()))> {
   Cell* c = cell();
   if (c == nullptr) return None;
   auto info = c->borrow_mut();
-  if (info->is_none()) info->insert(ThreadInfo{None, thread::Thread::new_(None)});
+  if (info->is_none()) info->insert(ThreadInfo{None, thread::Thread::make(None)});
   return Some(f(info->unwrap_unchecked()));
 }
 

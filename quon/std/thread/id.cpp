@@ -9,7 +9,7 @@ namespace {
 ::std::atomic<u64> COUNTER{0};
 }  // namespace
 
-ThreadId ThreadId::new_() { return take_from(COUNTER); }
+ThreadId ThreadId::make() { return take_from(COUNTER); }
 
 ThreadId ThreadId::take_from(::std::atomic<u64>& counter) {
   u64 last = counter.load(::std::memory_order_relaxed);

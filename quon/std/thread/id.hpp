@@ -17,7 +17,7 @@ class ThreadId {
  public:
   // The next id of the process-wide counter, which starts at 1 and never
   // reuses an id. Panics: all 2^64 - 1 ids are taken.
-  QUON_EXPORT static ThreadId new_();
+  QUON_EXPORT static ThreadId make();
   // The same for any counter (holding the last id handed out).
   QUON_EXPORT static ThreadId take_from(::std::atomic<u64>& counter);
 

@@ -14,10 +14,10 @@ namespace {
 constexpr auto INNER_LAYOUT = core::alloc::Layout::of<Inner>();
 }
 
-Thread Thread::new_(Option<CString> name) {
+Thread Thread::make(Option<CString> name) {
   void* p = alloc::alloc::alloc(INNER_LAYOUT);
   if (p == nullptr) alloc::alloc::handle_alloc_error(INNER_LAYOUT);
-  return Thread(::new (p) Inner(ThreadId::new_(), ::std::move(name)));
+  return Thread(::new (p) Inner(ThreadId::make(), ::std::move(name)));
 }
 
 void Thread::drop_slow(Inner* inner) {

@@ -3,7 +3,7 @@
 //
 //     Thread me = std::thread::current();
 //     Option<Str> name = me.name();          // None for unnamed threads
-//     Thread made = Thread::new_(Some(CString::from(CStr("worker"))));
+//     Thread made = Thread::make(Some(CString::from(CStr("worker"))));
 //     Thread copy = me.clone();              // shares the record
 //     copy.unpark();                         // from any thread
 //
@@ -56,7 +56,7 @@ class Thread {
  public:
   // A handle to a new record with a fresh id and parker. Panics: the
   // parker's semaphore cannot be created.
-  QUON_EXPORT static Thread new_(Option<CString> name);
+  QUON_EXPORT static Thread make(Option<CString> name);
 
   Thread(Thread&& other) : inner_(::std::exchange(other.inner_, nullptr)) {}
   Thread& operator=(Thread&& other) {

@@ -16,7 +16,7 @@ namespace {
 
 TEST(ThreadInfo, SetInstallsTheHandleAndGuard) {
   std::thread([] {
-    Thread mine = Thread::new_(Some(quon::CString::from(quon::CStr("installed"))));
+    Thread mine = Thread::make(Some(quon::CString::from(quon::CStr("installed"))));
     auto id = mine.id();
     thread_info::set(Some(StackGuard{0x1000, 0x2000}), std::move(mine));
     EXPECT_EQ(quon::std::thread::current().id(), id);
@@ -39,7 +39,7 @@ TEST(ThreadInfoDeathTest, ASecondRecordAborts) {
   EXPECT_DEATH(
       {
         (void)thread_info::current_thread();  // creates the record
-        thread_info::set(None, Thread::new_(None));
+        thread_info::set(None, Thread::make(None));
       },
       "^fatal runtime error: assertion failed: thread_info\\.is_none\\(\\)\n$");
 }
@@ -56,7 +56,7 @@ struct AsksForCurrent {
 QUON_THREAD_LOCAL(static, AsksForCurrent, ASKS, AsksForCurrent());
 
 struct SetsRecord {
-  ~SetsRecord() { thread_info::set(None, Thread::new_(None)); }
+  ~SetsRecord() { thread_info::set(None, Thread::make(None)); }
 };
 QUON_THREAD_LOCAL(static, SetsRecord, SETS, SetsRecord());
 

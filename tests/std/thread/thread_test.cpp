@@ -39,7 +39,7 @@ TEST(ThreadId, ConcurrentIdsAreUnique) {
   std::vector<std::thread> threads;
   for (int t = 0; t < THREADS; ++t)
     threads.emplace_back([&, t] {
-      for (int i = 0; i < EACH; ++i) ids[t].push_back(ThreadId::new_().as_u64());
+      for (int i = 0; i < EACH; ++i) ids[t].push_back(ThreadId::make().as_u64());
     });
   for (auto& t : threads) t.join();
   std::set<u64> all;
@@ -56,30 +56,30 @@ CString cstring(Slice<const u8> bytes) {
 CString cstring(Str s) { return cstring(s.as_bytes()); }
 
 TEST(Thread, NewHandlesGetConsecutiveIdsAndKeepTheirNames) {
-  Thread a = Thread::new_(None);
-  Thread b = Thread::new_(Some(cstring("worker-7")));
+  Thread a = Thread::make(None);
+  Thread b = Thread::make(Some(cstring("worker-7")));
   EXPECT_EQ(b.id().as_u64(), a.id().as_u64() + 1);
   EXPECT_TRUE(a.name().is_none());
   EXPECT_TRUE(a.cname().is_none());
   EXPECT_EQ(b.name().unwrap(), Str("worker-7"));
   EXPECT_STREQ(b.cname().unwrap().as_ptr(), "worker-7");
   std::string long_name(100, 'n');
-  Thread c = Thread::new_(Some(cstring(Str::from_utf8_unchecked(long_name.data(), long_name.size()))));
+  Thread c = Thread::make(Some(cstring(Str::from_utf8_unchecked(long_name.data(), long_name.size()))));
   EXPECT_EQ(c.name().unwrap().len(), 100u);
   // A C name that is not UTF-8 has no text view.
   const u8 latin1[] = {'c', 0xE9};
-  Thread d = Thread::new_(Some(cstring(Slice<const u8>(latin1))));
+  Thread d = Thread::make(Some(cstring(Slice<const u8>(latin1))));
   EXPECT_TRUE(d.name().is_none());
   EXPECT_EQ(d.cname().unwrap().count_bytes(), 2u);
 }
 
 TEST(Thread, ClonesShareTheRecord) {
-  Thread a = Thread::new_(Some(cstring("shared")));
+  Thread a = Thread::make(Some(cstring("shared")));
   Thread b = a.clone();
   EXPECT_EQ(&a.inner(), &b.inner());
   Thread moved = std::move(a);
   EXPECT_EQ(moved.id(), b.id());
-  Thread other = Thread::new_(None);
+  Thread other = Thread::make(None);
   other = std::move(moved);  // releases other's record, takes the shared one
   EXPECT_EQ(other.id(), b.id());
   EXPECT_EQ(b.name().unwrap(), Str("shared"));
@@ -113,8 +113,8 @@ TEST(Thread, AHandleOutlivesItsThread) {
 }
 
 TEST(Thread, DebugForms) {
-  Thread unnamed = Thread::new_(None);
-  Thread named = Thread::new_(Some(cstring("ma\"in")));
+  Thread unnamed = Thread::make(None);
+  Thread named = Thread::make(Some(cstring("ma\"in")));
   std::string id = std::to_string(named.id().as_u64());
   std::string unnamed_id = std::to_string(unnamed.id().as_u64());
   EXPECT_EQ(text(format("{:?}"_f, named)),

@@ -20,7 +20,7 @@ u64 mul_div_u64(u64 value, u64 numer, u64 denom) {
   return q * numer + r * numer / denom;
 }
 
-Timespec Timespec::new_(i64 tv_sec, i64 tv_nsec) {
+Timespec Timespec::make(i64 tv_sec, i64 tv_nsec) {
   if (!(tv_nsec >= 0 && tv_nsec < NSEC_PER_SEC))
     core::panicking::panic("assertion failed: tv_nsec >= 0 && tv_nsec < NSEC_PER_SEC as i64", {});
   return Timespec(tv_sec, u32(tv_nsec));
@@ -33,7 +33,7 @@ Timespec Timespec::now() {
     core::result::unwrap_failed("called `Result::unwrap()` on an `Err` value", &code,
                                 &core::fmt::format_erased<core::fmt::Debug, int>, {});
   }
-  return new_(tv.tv_sec, i64(tv.tv_usec) * 1000);
+  return make(tv.tv_sec, i64(tv.tv_usec) * 1000);
 }
 
 Result<Duration, Duration> Timespec::sub_timespec(const Timespec& other) const {
@@ -41,8 +41,8 @@ Result<Duration, Duration> Timespec::sub_timespec(const Timespec& other) const {
   // The seconds' difference fits in 64 unsigned bits even where the signed
   // subtraction would overflow.
   u64 secs = u64(tv_sec_) - u64(other.tv_sec_);
-  if (tv_nsec_ >= other.tv_nsec_) return Ok(Duration::new_(secs, tv_nsec_ - other.tv_nsec_));
-  return Ok(Duration::new_(secs - 1, tv_nsec_ + NANOS_PER_SEC - other.tv_nsec_));
+  if (tv_nsec_ >= other.tv_nsec_) return Ok(Duration::make(secs, tv_nsec_ - other.tv_nsec_));
+  return Ok(Duration::make(secs - 1, tv_nsec_ + NANOS_PER_SEC - other.tv_nsec_));
 }
 
 Option<Timespec> Timespec::checked_add_duration(Duration d) const {
@@ -54,7 +54,7 @@ Option<Timespec> Timespec::checked_add_duration(Duration d) const {
     if (__builtin_add_overflow(secs, i64(1), &secs)) return None;
     nsec -= NANOS_PER_SEC;
   }
-  return Some(new_(secs, nsec));
+  return Some(make(secs, nsec));
 }
 
 Option<Timespec> Timespec::checked_sub_duration(Duration d) const {
@@ -66,7 +66,7 @@ Option<Timespec> Timespec::checked_sub_duration(Duration d) const {
     if (__builtin_sub_overflow(secs, i64(1), &secs)) return None;
     nsec += NSEC_PER_SEC;
   }
-  return Some(new_(secs, nsec));
+  return Some(make(secs, nsec));
 }
 
 namespace inner {

@@ -2,7 +2,7 @@
 // and nanoseconds since 1970-01-01 00:00:00 UTC, and `inner::Instant`, a
 // reading of the Mach absolute clock.
 //
-//     Timespec t = Timespec::new_(-1, 999'999'999);      // just before the epoch
+//     Timespec t = Timespec::make(-1, 999'999'999);      // just before the epoch
 //     Result<Duration, Duration> d = t.sub_timespec(Timespec::zero());  // Err(1ns)
 //     inner::Instant start = inner::Instant::now();
 #pragma once
@@ -26,7 +26,7 @@ QUON_EXPORT u64 mul_div_u64(u64 value, u64 numer, u64 denom);
 class Timespec {
  public:
   // Panics: `tv_nsec` outside [0, 10^9).
-  QUON_EXPORT static Timespec new_(i64 tv_sec, i64 tv_nsec);
+  QUON_EXPORT static Timespec make(i64 tv_sec, i64 tv_nsec);
   static constexpr Timespec zero() { return Timespec(0, 0); }
   // The current wall-clock time. Panics: the clock cannot be read.
   QUON_EXPORT static Timespec now();

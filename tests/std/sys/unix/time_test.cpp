@@ -35,41 +35,41 @@ TEST(MulDiv, ExactWhereTheResultFits) {
 }
 
 TEST(Timespec, NanosecondsMustBeBelowOneSecond) {
-  EXPECT_EQ(Timespec::new_(-5, 999'999'999).tv_nsec(), 999'999'999u);
-  EXPECT_DEATH((void)Timespec::new_(0, 1'000'000'000),
+  EXPECT_EQ(Timespec::make(-5, 999'999'999).tv_nsec(), 999'999'999u);
+  EXPECT_DEATH((void)Timespec::make(0, 1'000'000'000),
                "'assertion failed: tv_nsec >= 0 && tv_nsec < NSEC_PER_SEC as i64'");
-  EXPECT_DEATH((void)Timespec::new_(0, -1), "assertion failed: tv_nsec >= 0");
+  EXPECT_DEATH((void)Timespec::make(0, -1), "assertion failed: tv_nsec >= 0");
 }
 
 TEST(Timespec, SubtractionGivesTheGapOnEitherSide) {
-  auto a = Timespec::new_(10, 100);
-  auto b = Timespec::new_(8, 200);
-  EXPECT_EQ(a.sub_timespec(b).unwrap(), Duration::new_(1, 999'999'900));
-  EXPECT_EQ(b.sub_timespec(a).unwrap_err(), Duration::new_(1, 999'999'900));
+  auto a = Timespec::make(10, 100);
+  auto b = Timespec::make(8, 200);
+  EXPECT_EQ(a.sub_timespec(b).unwrap(), Duration::make(1, 999'999'900));
+  EXPECT_EQ(b.sub_timespec(a).unwrap_err(), Duration::make(1, 999'999'900));
   EXPECT_EQ(a.sub_timespec(a).unwrap(), Duration::ZERO);
   // The whole signed range apart is still representable as a duration.
-  auto lo = Timespec::new_(I64_MIN, 0);
-  auto hi = Timespec::new_(I64_MAX, 999'999'999);
+  auto lo = Timespec::make(I64_MIN, 0);
+  auto hi = Timespec::make(I64_MAX, 999'999'999);
   EXPECT_EQ(hi.sub_timespec(lo).unwrap(), Duration::MAX);
   EXPECT_EQ(lo.sub_timespec(hi).unwrap_err(), Duration::MAX);
-  EXPECT_EQ(Timespec::new_(0, 0).sub_timespec(Timespec::new_(-1, 999'999'999)).unwrap(),
+  EXPECT_EQ(Timespec::make(0, 0).sub_timespec(Timespec::make(-1, 999'999'999)).unwrap(),
             Duration::from_nanos(1));
 }
 
 TEST(Timespec, CheckedAddAndSubStayInTheSignedRange) {
   auto epoch = Timespec::zero();
   expect_timespec(epoch.checked_sub_duration(Duration::from_nanos(1)), -1, 999'999'999);
-  expect_timespec(Timespec::new_(1, 999'999'999).checked_add_duration(Duration::from_nanos(1)), 2, 0);
-  expect_timespec(epoch.checked_add_duration(Duration::new_(u64(I64_MAX), 999'999'999)), I64_MAX,
+  expect_timespec(Timespec::make(1, 999'999'999).checked_add_duration(Duration::from_nanos(1)), 2, 0);
+  expect_timespec(epoch.checked_add_duration(Duration::make(u64(I64_MAX), 999'999'999)), I64_MAX,
                   999'999'999);
   EXPECT_TRUE(epoch.checked_add_duration(Duration::from_secs(u64(I64_MAX) + 1)).is_none());
-  EXPECT_TRUE(Timespec::new_(I64_MAX, 999'999'999)
+  EXPECT_TRUE(Timespec::make(I64_MAX, 999'999'999)
                   .checked_add_duration(Duration::from_nanos(1))
                   .is_none());
-  EXPECT_TRUE(Timespec::new_(1, 0).checked_add_duration(Duration::from_secs(u64(I64_MAX))).is_none());
-  expect_timespec(Timespec::new_(-1, 0).checked_sub_duration(Duration::from_secs(u64(I64_MAX))),
+  EXPECT_TRUE(Timespec::make(1, 0).checked_add_duration(Duration::from_secs(u64(I64_MAX))).is_none());
+  expect_timespec(Timespec::make(-1, 0).checked_sub_duration(Duration::from_secs(u64(I64_MAX))),
                   I64_MIN, 0);
-  EXPECT_TRUE(Timespec::new_(I64_MIN, 0).checked_sub_duration(Duration::from_nanos(1)).is_none());
+  EXPECT_TRUE(Timespec::make(I64_MIN, 0).checked_sub_duration(Duration::from_nanos(1)).is_none());
   EXPECT_TRUE(epoch.checked_sub_duration(Duration::from_secs(u64(I64_MAX) + 1)).is_none());
 }
 
@@ -81,10 +81,10 @@ TEST(Timespec, NowIsAfterTheEpochAndRecent) {
 
 TEST(Instant, TicksConvertThroughTheTimebase) {
   inner::Instant a(1000), b(3'000'001'500);
-  EXPECT_EQ(b.checked_sub_instant(a).unwrap(), Duration::new_(3, 500));
+  EXPECT_EQ(b.checked_sub_instant(a).unwrap(), Duration::make(3, 500));
   EXPECT_TRUE(a.checked_sub_instant(b).is_none());
-  EXPECT_EQ(a.checked_add_duration(Duration::new_(3, 500)).unwrap(), b);
-  EXPECT_EQ(b.checked_sub_duration(Duration::new_(3, 500)).unwrap(), a);
+  EXPECT_EQ(a.checked_add_duration(Duration::make(3, 500)).unwrap(), b);
+  EXPECT_EQ(b.checked_sub_duration(Duration::make(3, 500)).unwrap(), a);
   EXPECT_TRUE(a.checked_sub_duration(Duration::from_nanos(1001)).is_none());
   EXPECT_TRUE(a.checked_add_duration(Duration::from_secs(18'446'744'074)).is_none());  // > 2^64 ns
   EXPECT_TRUE(inner::Instant(~u64(0)).checked_add_duration(Duration::from_nanos(1)).is_none());
