@@ -138,7 +138,9 @@ struct Debug<cell::RefMut<T>> {
 
 template <>
 struct Display<cell::BorrowError> {
-  static Result fmt(const cell::BorrowError&, Formatter& f) { return f.pad("already mutably borrowed"); }
+  static Result fmt(const cell::BorrowError&, Formatter& f) {
+    return f.pad("already mutably borrowed");
+  }
 };
 template <>
 struct Debug<cell::BorrowError> {
@@ -150,7 +152,9 @@ struct Display<cell::BorrowMutError> {
 };
 template <>
 struct Debug<cell::BorrowMutError> {
-  static Result fmt(const cell::BorrowMutError&, Formatter& f) { return f.write_str("BorrowMutError"); }
+  static Result fmt(const cell::BorrowMutError&, Formatter& f) {
+    return f.write_str("BorrowMutError");
+  }
 };
 }  // namespace quon::core::fmt
 

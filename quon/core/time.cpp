@@ -140,7 +140,8 @@ fmt::Result fmt_decimal(fmt::Formatter& f, u64 integer, u32 fractional, u32 divi
 
   Option<usize> width = f.width();
   if (width.is_none()) return emit();
-  usize len = prefix.len() + char_count(suffix) + int_text.len() + (end > 0 ? 1 + fraction_width : 0);
+  usize len =
+      prefix.len() + char_count(suffix) + int_text.len() + (end > 0 ? 1 + fraction_width : 0);
   if (width.unwrap_unchecked() <= len) return emit();
   usize post = 0;
   QUON_TRY(f.padding(width.unwrap_unchecked() - len, fmt::Alignment::Left, post));
@@ -153,8 +154,7 @@ fmt::Result fmt_decimal(fmt::Formatter& f, u64 integer, u32 fractional, u32 divi
 fmt::Result fmt_duration(const Duration& d, fmt::Formatter& f) {
   Str prefix = f.sign_plus() ? Str("+") : Str("");
   u32 nanos = d.subsec_nanos();
-  if (d.as_secs() > 0)
-    return fmt_decimal(f, d.as_secs(), nanos, NANOS_PER_SEC / 10, prefix, "s");
+  if (d.as_secs() > 0) return fmt_decimal(f, d.as_secs(), nanos, NANOS_PER_SEC / 10, prefix, "s");
   if (nanos >= NANOS_PER_MILLI)
     return fmt_decimal(f, nanos / NANOS_PER_MILLI, nanos % NANOS_PER_MILLI, NANOS_PER_MILLI / 10,
                        prefix, "ms");
@@ -169,9 +169,9 @@ fmt::Result fmt_duration(const Duration& d, fmt::Formatter& f) {
 namespace quon::core::fmt {
 
 Result Debug<time::TryFromFloatSecsErrorKind>::fmt(const time::TryFromFloatSecsErrorKind& kind,
-                                                     Formatter& f) {
+                                                   Formatter& f) {
   return f.write_str(kind == time::TryFromFloatSecsErrorKind::Negative ? Str("Negative")
-                                                                      : Str("OverflowOrNan"));
+                                                                       : Str("OverflowOrNan"));
 }
 
 Result Debug<time::TryFromFloatSecsError>::fmt(const time::TryFromFloatSecsError& e, Formatter& f) {

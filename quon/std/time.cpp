@@ -6,7 +6,9 @@ namespace quon::std::time {
 
 namespace detail {
 void add_overflow() { core::panicking::panic("overflow when adding duration to instant", {}); }
-void sub_overflow() { core::panicking::panic("overflow when subtracting duration from instant", {}); }
+void sub_overflow() {
+  core::panicking::panic("overflow when subtracting duration from instant", {});
+}
 }  // namespace detail
 
 Instant Instant::now() { return Instant(Inner::now()); }
@@ -21,11 +23,13 @@ Result Debug<::quon::std::time::Instant>::fmt(const ::quon::std::time::Instant& 
   return f.debug_struct_field1_finish("Instant", "t", i.ticks());
 }
 
-Result Debug<::quon::std::time::SystemTime>::fmt(const ::quon::std::time::SystemTime& t, Formatter& f) {
+Result Debug<::quon::std::time::SystemTime>::fmt(const ::quon::std::time::SystemTime& t,
+                                                 Formatter& f) {
   return f.debug_struct_field2_finish("SystemTime", "tv_sec", t.tv_sec(), "tv_nsec", t.tv_nsec());
 }
 
-Result Debug<::quon::std::time::SystemTimeError>::fmt(const ::quon::std::time::SystemTimeError& e, Formatter& f) {
+Result Debug<::quon::std::time::SystemTimeError>::fmt(const ::quon::std::time::SystemTimeError& e,
+                                                      Formatter& f) {
   return f.debug_tuple_field1_finish("SystemTimeError", e.duration());
 }
 

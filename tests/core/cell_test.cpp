@@ -48,7 +48,8 @@ TEST(RefCell, MovedGuardsReleaseOnce) {
 }
 
 TEST(RefCell, ErrorForms) {
-  EXPECT_EQ(text(format("{}|{:?}"_f, BorrowError{}, BorrowError{})), "already mutably borrowed|BorrowError");
+  EXPECT_EQ(text(format("{}|{:?}"_f, BorrowError{}, BorrowError{})),
+            "already mutably borrowed|BorrowError");
   EXPECT_EQ(text(format("{:>18}|{:?}"_f, BorrowMutError{}, BorrowMutError{})),
             "  already borrowed|BorrowMutError");
 }

@@ -84,7 +84,8 @@ TEST(Duration, CheckedFormsReturnNoneAtTheLimits) {
             Option<Duration>(Some(Duration::from_secs(U64_MAX))));
   EXPECT_TRUE(Duration::ZERO.checked_sub(one_ns).is_none());
   EXPECT_TRUE(Duration::from_secs(1).checked_sub(Duration::make(1, 1)).is_none());
-  EXPECT_EQ(Duration::from_secs(1).checked_sub(one_ns), Option<Duration>(Some(Duration::make(0, 999'999'999))));
+  EXPECT_EQ(Duration::from_secs(1).checked_sub(one_ns),
+            Option<Duration>(Some(Duration::make(0, 999'999'999))));
   EXPECT_TRUE(Duration::MAX.checked_mul(2).is_none());
   EXPECT_TRUE(Duration::make(U64_MAX, 500'000'000).checked_mul(1).is_some());
   EXPECT_EQ(Duration::make(U64_MAX / 2, 500'000'000).checked_mul(2),
@@ -121,11 +122,11 @@ TEST(Duration, FloatSecondsAtAndBeyondTheLimits) {
       {-0.0, 0, 0},
       {1.5, 1, 500'000'000},
       {1e-20, 0, 0},
-      {4.9e-324, 0, 0},              // the smallest subnormal
-      {0.999e-9, 0, 1},              // rounds up to one nanosecond
-      {0.9999999999, 1, 0},          // rounding carries into the seconds
-      {std::ldexp(1.0, -10), 0, 976'562},        // 976562.5 ns: ties go to even
-      {std::ldexp(3.0, -10), 0, 2'929'688},      // 2929687.5 ns
+      {4.9e-324, 0, 0},                                    // the smallest subnormal
+      {0.999e-9, 0, 1},                                    // rounds up to one nanosecond
+      {0.9999999999, 1, 0},                                // rounding carries into the seconds
+      {std::ldexp(1.0, -10), 0, 976'562},                  // 976562.5 ns: ties go to even
+      {std::ldexp(3.0, -10), 0, 2'929'688},                // 2929687.5 ns
       {18446744073709549568.0, 18446744073709549568u, 0},  // the largest below 2^64
   };
   for (const Case& c : ok) {
@@ -182,7 +183,8 @@ TEST(Duration, FloatErrorForms) {
             "can not convert float seconds to Duration: value is negative");
   EXPECT_EQ(text(format("{}"_f, overflow)),
             "can not convert float seconds to Duration: value is either too big or NaN");
-  EXPECT_EQ(overflow.description(), Str("can not convert float seconds to Duration: value is either too big or NaN"));
+  EXPECT_EQ(overflow.description(),
+            Str("can not convert float seconds to Duration: value is either too big or NaN"));
   EXPECT_DEATH((void)Duration::from_secs_f64(-1.0),
                "'can not convert float seconds to Duration: value is negative'");
   EXPECT_DEATH((void)Duration::from_secs_f32(NAN),

@@ -75,8 +75,10 @@ TEST(Time, DebugAndDisplayForms) {
   SystemTime before = UNIX_EPOCH - Duration::from_nanos(1);
   EXPECT_EQ(text(format("{:?}"_f, before)), "SystemTime { tv_sec: -1, tv_nsec: 999999999 }");
   EXPECT_EQ(text(format("{:?}"_f, UNIX_EPOCH)), "SystemTime { tv_sec: 0, tv_nsec: 0 }");
-  EXPECT_EQ(text(format("{:#?}"_f, UNIX_EPOCH)), "SystemTime {\n    tv_sec: 0,\n    tv_nsec: 0,\n}");
-  SystemTimeError e = UNIX_EPOCH.duration_since(UNIX_EPOCH + Duration::from_millis(1500)).unwrap_err();
+  EXPECT_EQ(text(format("{:#?}"_f, UNIX_EPOCH)),
+            "SystemTime {\n    tv_sec: 0,\n    tv_nsec: 0,\n}");
+  SystemTimeError e =
+      UNIX_EPOCH.duration_since(UNIX_EPOCH + Duration::from_millis(1500)).unwrap_err();
   EXPECT_EQ(text(format("{:?}"_f, e)), "SystemTimeError(1.5s)");
   EXPECT_EQ(text(format("{:#?}"_f, e)), "SystemTimeError(\n    1.5s,\n)");
   EXPECT_EQ(text(format("{}"_f, e)), "second time provided was later than self");

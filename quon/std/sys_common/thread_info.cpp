@@ -38,7 +38,9 @@ Option<thread::Thread> current_thread() {
 }
 
 Option<StackGuard> stack_guard() {
-  return with_info([](ThreadInfo& info) { return info.stack_guard; }).and_then([](auto g) { return g; });
+  return with_info([](ThreadInfo& info) { return info.stack_guard; }).and_then([](auto g) {
+    return g;
+  });
 }
 
 void set(Option<StackGuard> stack_guard, thread::Thread thread, Location loc) {

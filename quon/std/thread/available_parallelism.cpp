@@ -41,7 +41,8 @@ Result Display<::quon::std::thread::ParallelismError>::fmt(
 Result Debug<::quon::std::thread::ParallelismError>::fmt(
     const ::quon::std::thread::ParallelismError& e, Formatter& f) {
   Option<i32> code = e.raw_os_error();
-  if (code.is_none()) return f.debug_struct_field2_finish("Error", "kind", NotFound{}, "message", UNKNOWN);
+  if (code.is_none())
+    return f.debug_struct_field2_finish("Error", "kind", NotFound{}, "message", UNKNOWN);
   return f.debug_struct_field1_finish("Os", "code", code.unwrap_unchecked());
 }
 

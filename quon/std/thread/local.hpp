@@ -91,20 +91,21 @@ using local::LocalKey;
 // Declares `NAME`, a `LocalKey<T>` whose value each thread creates by
 // evaluating the initializer on first use. `LINKAGE` is `static`, `inline`
 // (a key shared by every file that includes the declaration) or empty.
-#define QUON_THREAD_LOCAL(LINKAGE, T, NAME, ...)                                          \
-  LINKAGE constexpr ::quon::std::thread::LocalKey<T> NAME {                               \
-    [](::quon::Option<T>* initial) -> T* {                                                \
-      return ::quon::std::thread::local::fast::lazy<T>(initial, []() -> T { return __VA_ARGS__; }); \
-    }                                                                                     \
+#define QUON_THREAD_LOCAL(LINKAGE, T, NAME, ...)                                           \
+  LINKAGE constexpr ::quon::std::thread::LocalKey<T> NAME {                                \
+    [](::quon::Option<T>* initial) -> T* {                                                 \
+      return ::quon::std::thread::local::fast::lazy<T>(initial,                            \
+                                                       []() -> T { return __VA_ARGS__; }); \
+    }                                                                                      \
   }
 
 // The same for a value present from the start: the initializer must be a
 // constant expression, and access skips the first-use check.
-#define QUON_THREAD_LOCAL_CONST(LINKAGE, T, NAME, ...)                                    \
-  LINKAGE constexpr ::quon::std::thread::LocalKey<T> NAME {                               \
-    [](::quon::Option<T>*) -> T* {                                                        \
+#define QUON_THREAD_LOCAL_CONST(LINKAGE, T, NAME, ...)                                      \
+  LINKAGE constexpr ::quon::std::thread::LocalKey<T> NAME {                                 \
+    [](::quon::Option<T>*) -> T* {                                                          \
       return ::quon::std::thread::local::fast::eager<T>([]() -> T { return __VA_ARGS__; }); \
-    }                                                                                     \
+    }                                                                                       \
   }
 
 namespace quon::core::fmt {

@@ -44,6 +44,9 @@ Thread current() {
 
 namespace quon::core::fmt {
 Result Debug<::quon::std::thread::Thread>::fmt(const ::quon::std::thread::Thread& t, Formatter& f) {
-  return f.debug_struct("Thread").field("id", t.id()).field("name", t.name()).finish_non_exhaustive();
+  return f.debug_struct("Thread")
+      .field("id", t.id())
+      .field("name", t.name())
+      .finish_non_exhaustive();
 }
 }  // namespace quon::core::fmt

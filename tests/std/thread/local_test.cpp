@@ -92,7 +92,8 @@ struct SelfInspecting {
 QUON_THREAD_LOCAL(static, SelfInspecting, SELF, SelfInspecting());
 SelfInspecting::~SelfInspecting() {
   auto r = SELF.try_with([](SelfInspecting&) { return 1; });
-  note(r.is_err() ? "self: " + text(format("{:?} {}"_f, r.unwrap_err(), AccessError{})) : "self: alive");
+  note(r.is_err() ? "self: " + text(format("{:?} {}"_f, r.unwrap_err(), AccessError{}))
+                  : "self: alive");
 }
 
 TEST(LocalKey, ADestructorSeesItsOwnKeyAsDestroyed) {
@@ -124,8 +125,8 @@ TEST(LocalKey, ValuesCreatedDuringDestructionAreDestroyedInALaterRound) {
     FIRST.with([](Noisy&) {});
   }).join();
   journal = nullptr;
-  EXPECT_EQ(log, (std::vector<std::string>{"drop spawner", "late created", "drop first",
-                                           "drop late"}));
+  EXPECT_EQ(log,
+            (std::vector<std::string>{"drop spawner", "late created", "drop first", "drop late"}));
 }
 
 // A destroyed key stays destroyed on that thread.
@@ -183,14 +184,18 @@ TEST(LocalKey, ConstantKeysStartWithTheirValue) {
   std::thread([] { EXPECT_EQ(DEPTH.with([](u32& d) { return d; }), 7u); }).join();
   CONST_CELL.with([](RefCell<u32>& c) { *c.borrow_mut() = 4; });
   EXPECT_EQ(CONST_CELL.with([](RefCell<u32>& c) { return *c.borrow(); }), 4u);
-  std::thread([] { EXPECT_EQ(CONST_CELL.with([](RefCell<u32>& c) { return *c.borrow(); }), 3u); }).join();
+  std::thread([] {
+    EXPECT_EQ(CONST_CELL.with([](RefCell<u32>& c) { return *c.borrow(); }), 3u);
+  }).join();
 }
 
 struct WithAfterDestruction {
   ~WithAfterDestruction();
 };
 QUON_THREAD_LOCAL(static, WithAfterDestruction, WITH_AFTER, WithAfterDestruction());
-WithAfterDestruction::~WithAfterDestruction() { WITH_AFTER.with([](WithAfterDestruction&) {}); }
+WithAfterDestruction::~WithAfterDestruction() {
+  WITH_AFTER.with([](WithAfterDestruction&) {});
+}
 
 TEST(LocalKeyDeathTest, WithPanicsOnADestroyedValue) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");

@@ -29,8 +29,9 @@ TEST(ThreadId, CountsUpFromTheLastIdAndPanicsWhenExhausted) {
   EXPECT_EQ(ThreadId::take_from(counter).as_u64(), 2u);
   counter = ~u64(0) - 1;
   EXPECT_EQ(ThreadId::take_from(counter).as_u64(), ~u64(0));
-  EXPECT_DEATH((void)ThreadId::take_from(counter),
-               "'failed to generate unique thread ID: bitspace exhausted', quon/std/thread/id\\.cpp");
+  EXPECT_DEATH(
+      (void)ThreadId::take_from(counter),
+      "'failed to generate unique thread ID: bitspace exhausted', quon/std/thread/id\\.cpp");
 }
 
 TEST(ThreadId, ConcurrentIdsAreUnique) {
@@ -64,7 +65,8 @@ TEST(Thread, NewHandlesGetConsecutiveIdsAndKeepTheirNames) {
   EXPECT_EQ(b.name().unwrap(), Str("worker-7"));
   EXPECT_STREQ(b.cname().unwrap().as_ptr(), "worker-7");
   std::string long_name(100, 'n');
-  Thread c = Thread::make(Some(cstring(Str::from_utf8_unchecked(long_name.data(), long_name.size()))));
+  Thread c =
+      Thread::make(Some(cstring(Str::from_utf8_unchecked(long_name.data(), long_name.size()))));
   EXPECT_EQ(c.name().unwrap().len(), 100u);
   // A C name that is not UTF-8 has no text view.
   const u8 latin1[] = {'c', 0xE9};
@@ -119,9 +121,10 @@ TEST(Thread, DebugForms) {
   std::string unnamed_id = std::to_string(unnamed.id().as_u64());
   EXPECT_EQ(text(format("{:?}"_f, named)),
             "Thread { id: ThreadId(" + id + "), name: Some(\"ma\\\"in\"), .. }");
-  EXPECT_EQ(text(format("{:?}"_f, unnamed)), "Thread { id: ThreadId(" + unnamed_id + "), name: None, .. }");
-  EXPECT_EQ(text(format("{:#?}"_f, unnamed)),
-            "Thread {\n    id: ThreadId(\n        " + unnamed_id + ",\n    ),\n    name: None,\n    ..\n}");
+  EXPECT_EQ(text(format("{:?}"_f, unnamed)),
+            "Thread { id: ThreadId(" + unnamed_id + "), name: None, .. }");
+  EXPECT_EQ(text(format("{:#?}"_f, unnamed)), "Thread {\n    id: ThreadId(\n        " + unnamed_id +
+                                                  ",\n    ),\n    name: None,\n    ..\n}");
   EXPECT_EQ(text(format("{:?}"_f, unnamed.id())), "ThreadId(" + unnamed_id + ")");
 }
 

@@ -28,7 +28,8 @@ TEST(MulDiv, ExactWhereTheResultFits) {
     u64 numer = rng() >> 40, denom = (rng() >> 40) + 1, value = rng() >> (rng() % 64);
     u128 exact = u128(value) * numer / denom;
     if (exact >> 64) continue;
-    ASSERT_EQ(mul_div_u64(value, numer, denom), u64(exact)) << value << '*' << numer << '/' << denom;
+    ASSERT_EQ(mul_div_u64(value, numer, denom), u64(exact))
+        << value << '*' << numer << '/' << denom;
   }
   EXPECT_EQ(mul_div_u64(~u64(0), 125, 3), u64(u128(~u64(0)) * 125 / 3));
   EXPECT_DEATH((void)mul_div_u64(1, 1, 0), "'attempt to divide by zero'");
@@ -59,14 +60,15 @@ TEST(Timespec, SubtractionGivesTheGapOnEitherSide) {
 TEST(Timespec, CheckedAddAndSubStayInTheSignedRange) {
   auto epoch = Timespec::zero();
   expect_timespec(epoch.checked_sub_duration(Duration::from_nanos(1)), -1, 999'999'999);
-  expect_timespec(Timespec::make(1, 999'999'999).checked_add_duration(Duration::from_nanos(1)), 2, 0);
+  expect_timespec(Timespec::make(1, 999'999'999).checked_add_duration(Duration::from_nanos(1)), 2,
+                  0);
   expect_timespec(epoch.checked_add_duration(Duration::make(u64(I64_MAX), 999'999'999)), I64_MAX,
                   999'999'999);
   EXPECT_TRUE(epoch.checked_add_duration(Duration::from_secs(u64(I64_MAX) + 1)).is_none());
-  EXPECT_TRUE(Timespec::make(I64_MAX, 999'999'999)
-                  .checked_add_duration(Duration::from_nanos(1))
-                  .is_none());
-  EXPECT_TRUE(Timespec::make(1, 0).checked_add_duration(Duration::from_secs(u64(I64_MAX))).is_none());
+  EXPECT_TRUE(
+      Timespec::make(I64_MAX, 999'999'999).checked_add_duration(Duration::from_nanos(1)).is_none());
+  EXPECT_TRUE(
+      Timespec::make(1, 0).checked_add_duration(Duration::from_secs(u64(I64_MAX))).is_none());
   expect_timespec(Timespec::make(-1, 0).checked_sub_duration(Duration::from_secs(u64(I64_MAX))),
                   I64_MIN, 0);
   EXPECT_TRUE(Timespec::make(I64_MIN, 0).checked_sub_duration(Duration::from_nanos(1)).is_none());

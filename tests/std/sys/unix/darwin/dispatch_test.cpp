@@ -85,7 +85,7 @@ TEST(DispatchSemaphore, NoSignalIsLostOrDuplicated) {
   for (int t = 0; t < THREADS; ++t) {
     consumers.emplace_back([&, t] {
       for (int got = 0; got < PER_THREAD;) {
-        dispatch_time_t limit = (got + t) % 3 == 0 ? DISPATCH_TIME_FOREVER
+        dispatch_time_t limit = (got + t) % 3 == 0   ? DISPATCH_TIME_FOREVER
                                 : (got + t) % 3 == 1 ? dispatch_time(DISPATCH_TIME_NOW, 50'000)
                                                      : DISPATCH_TIME_NOW;
         if (dispatch_semaphore_wait(s, limit) == 0) {
