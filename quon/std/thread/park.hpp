@@ -17,8 +17,8 @@ namespace quon::std::thread {
 // Waits for this thread's token. Panics: the thread's local data has been
 // destroyed.
 QUON_EXPORT void park();
-// The same, returning after `timeout` at the latest (durations beyond about
-// 292 years wait that long).
+// The same, returning after `timeout` at the latest; a limit past what the
+// clock can count (about 292 years from now) waits without one.
 QUON_EXPORT void park_timeout(Duration timeout);
 QUON_EXPORT void park_timeout_ms(u32 ms);
 
