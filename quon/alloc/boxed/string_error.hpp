@@ -15,7 +15,9 @@ class StringError {
  public:
   explicit StringError(String message) : message_(::std::move(message)) {}
   // `message` in a new heap box.
-  static Box<StringError> boxed(String message) { return Box<StringError>::make(::std::move(message)); }
+  static Box<StringError> boxed(String message) {
+    return Box<StringError>::make(::std::move(message));
+  }
 
   // The message itself.
   Str description() const { return message_.as_str(); }
@@ -36,6 +38,13 @@ template <>
 struct Display<::quon::alloc::boxed::StringError> {
   static Result fmt(const ::quon::alloc::boxed::StringError& e, Formatter& f) {
     return f.pad(e.description());
+  }
+};
+// The message quoted and escaped, as text prints.
+template <>
+struct Debug<::quon::alloc::boxed::StringError> {
+  static Result fmt(const ::quon::alloc::boxed::StringError& e, Formatter& f) {
+    return Debug<Str>::fmt(e.description(), f);
   }
 };
 }  // namespace quon::core::fmt

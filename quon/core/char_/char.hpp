@@ -3,16 +3,21 @@
 //     Char c = U'é';                        // checked when compiled
 //     Option<Char> d = Char::from_u32(n);   // checked at run time
 //
-// The namespace is `char_` because `char` is a C++ keyword.
+// The conversions that can fail with an error value (`try_from`,
+// `from_str`, `try_into_u8`) are in char_/convert.hpp, UTF-16 decoding in
+// char_/decode.hpp. The namespace is `char_` because `char` is a C++ keyword.
 #pragma once
 
 #include <compare>
 
+#include "quon/core/option.hpp"
 #include "quon/core/primitive.hpp"
 
 namespace quon::core::char_ {
 
 inline constexpr u32 MAX_CODE = 0x10FFFF;
+// U+FFFD, which stands in for undecodable input.
+inline constexpr u32 REPLACEMENT_CODE = 0xFFFD;
 
 constexpr bool is_scalar_value(u32 code) {
   return code <= MAX_CODE && (code < 0xD800 || code > 0xDFFF);
@@ -30,6 +35,11 @@ class Char {
     if (code_ >= 0x80) invalid_literal();
   }
 
+  // The character `code`, or `None` for a surrogate or a value above 0x10FFFF.
+  static constexpr Option<Char> from_u32(u32 code) {
+    if (!is_scalar_value(code)) return None;
+    return Some(Char(code, Raw{}));
+  }
   // Safety: `code` must be a scalar value.
   static constexpr Char from_u32_unchecked(u32 code) { return Char(code, Raw{}); }
 
@@ -65,6 +75,22 @@ class Char {
     out[2] = static_cast<u8>(0x80 | ((c >> 6) & 0x3F));
     out[3] = static_cast<u8>(0x80 | (c & 0x3F));
     return 4;
+  }
+
+  // Units of the UTF-16 encoding: 1 below 0x10000, else 2.
+  constexpr usize len_utf16() const { return code_ < 0x10000 ? 1 : 2; }
+
+  // Writes the UTF-16 encoding into `out` (at least `len_utf16()` units) and
+  // returns its length.
+  constexpr usize encode_utf16_raw(u16* out) const {
+    if (code_ < 0x10000) {
+      out[0] = static_cast<u16>(code_);
+      return 1;
+    }
+    u32 c = code_ - 0x10000;
+    out[0] = static_cast<u16>(0xD800 | (c >> 10));
+    out[1] = static_cast<u16>(0xDC00 | (c & 0x3FF));
+    return 2;
   }
 
   constexpr bool operator==(const Char&) const = default;

@@ -8,10 +8,12 @@
 #pragma once
 
 #include <compare>
+#include <type_traits>
 
 #include "quon/config.hpp"
 #include "quon/core/primitive.hpp"
 #include "quon/core/panic/location.hpp"
+#include "quon/core/str/validations.hpp"
 
 namespace quon::core::slice {
 template <class T>
@@ -21,42 +23,36 @@ class Slice;
 namespace quon::core::str {
 
 class Str;
+namespace iter {
+class Chars;
+class CharIndices;
+}  // namespace iter
 
 // Raises the slicing panic for `text[begin, end)` at `loc`: an index beyond the
 // length, begin > end, or an index inside a character.
 [[noreturn]] QUON_EXPORT void slice_error_fail(Str text, usize begin, usize end, Location loc);
+// Not constexpr: slicing badly while compiling stops at a call to this name.
+inline void failed_to_slice_string() {}
+
+namespace traits {
+// Panics with "attempted to index str up to maximum usize".
+[[noreturn]] QUON_EXPORT void str_index_overflow_fail(Location loc);
+}  // namespace traits
 
 // True when `bytes[0, len)` is well-formed UTF-8; usable in constant expressions.
 constexpr bool is_valid_utf8(const char* bytes, usize len) {
-  usize i = 0;
+  using namespace validations;
   auto at = [&](usize k) { return static_cast<u8>(bytes[k]); };
-  auto cont = [&](usize k) { return k < len && (at(k) & 0xC0) == 0x80; };
+  usize i = 0;
   while (i < len) {
-    u8 b = at(i);
-    if (b < 0x80) {
-      i += 1;
-    } else if (b >= 0xC2 && b <= 0xDF) {
-      if (!cont(i + 1)) return false;
-      i += 2;
-    } else if (b >= 0xE0 && b <= 0xEF) {
-      if (i + 1 >= len) return false;
-      u8 b1 = at(i + 1);
-      bool ok = b == 0xE0 ? (b1 >= 0xA0 && b1 <= 0xBF)
-                : b == 0xED ? (b1 >= 0x80 && b1 <= 0x9F)
-                            : (b1 & 0xC0) == 0x80;
-      if (!ok || !cont(i + 2)) return false;
-      i += 3;
-    } else if (b >= 0xF0 && b <= 0xF4) {
-      if (i + 1 >= len) return false;
-      u8 b1 = at(i + 1);
-      bool ok = b == 0xF0 ? (b1 >= 0x90 && b1 <= 0xBF)
-                : b == 0xF4 ? (b1 >= 0x80 && b1 <= 0x8F)
-                            : (b1 & 0xC0) == 0x80;
-      if (!ok || !cont(i + 2) || !cont(i + 3)) return false;
-      i += 4;
-    } else {
-      return false;
-    }
+    u8 lead = at(i);
+    usize width = utf8_char_width(lead);
+    if (width == 0 || i + width > len) return false;
+    if (width == 3 && !is_valid_second_of_three(lead, at(i + 1))) return false;
+    if (width == 4 && !is_valid_second_of_four(lead, at(i + 1))) return false;
+    for (usize k = width == 2 ? 1 : 2; k < width; ++k)
+      if (!is_continuation_byte(at(i + k))) return false;
+    i += width;
   }
   return true;
 }
@@ -85,6 +81,11 @@ class Str {
   constexpr u8 byte(usize index) const { return static_cast<u8>(ptr_[index]); }
   slice::Slice<const u8> as_bytes() const;
 
+  // The characters front to back (`next_back` from the end), and the same
+  // with their byte offsets. Defined in "quon/core/str/iter.hpp".
+  iter::Chars chars() const;
+  iter::CharIndices char_indices() const;
+
   // True at 0, at `len()`, and before any byte that starts a character.
   constexpr bool is_char_boundary(usize index) const {
     if (index == 0) return true;
@@ -95,9 +96,16 @@ class Str {
   // Bytes [begin, end). Panics: an index beyond the length, begin > end, or an
   // index that is not a char boundary.
   constexpr Str slice(usize begin, usize end, Location loc = {}) const {
-    if (!(begin <= end && is_char_boundary(begin) && is_char_boundary(end)))
+    if (!(begin <= end && is_char_boundary(begin) && is_char_boundary(end))) {
+      if (::std::is_constant_evaluated()) failed_to_slice_string();
       slice_error_fail(*this, begin, end, loc);
+    }
     return Str(ptr_ + begin, end - begin);
+  }
+  // Bytes [begin, end]. Panics: `end` is the largest usize, or as `slice`.
+  constexpr Str slice_inclusive(usize begin, usize end, Location loc = {}) const {
+    if (end == static_cast<usize>(-1)) traits::str_index_overflow_fail(loc);
+    return slice(begin, end + 1, loc);
   }
   constexpr Str slice_from(usize begin, Location loc = {}) const { return slice(begin, len_, loc); }
   constexpr Str slice_to(usize end, Location loc = {}) const { return slice(0, end, loc); }
