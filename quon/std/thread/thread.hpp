@@ -95,6 +95,8 @@ class Thread {
   }
   // Frees the record after the last handle let go.
   QUON_EXPORT static void drop_slow(Inner* inner);
+  // More handles than a signed word counts: wrapping would free the record
+  // while handles remain, so the process aborts instead.
   [[noreturn]] QUON_EXPORT static void count_overflow();
 
   Inner* inner_;  // null only once moved from
