@@ -51,7 +51,7 @@ class LocalKey {
   template <class F>
   decltype(auto) with(F&& f, Location loc = {}) const {
     T* value = inner_(nullptr);
-    if (value == nullptr) detail::panic_access_error(loc);
+    if (QUON_UNLIKELY(value == nullptr)) detail::panic_access_error(loc);
     return ::std::forward<F>(f)(*value);
   }
 
