@@ -48,7 +48,7 @@ void panic_cannot_unwind() { panic_nounwind("panic in a function that cannot unw
 }  // namespace quon::core::panicking
 
 namespace quon::core::option {
-void expect_failed(Str msg, Location loc) { panicking::panic_display(msg, loc); }
+void expect_failed(const Str& msg, Location loc) { panicking::panic_display(msg, loc); }
 void unwrap_failed(Location loc) {
   panicking::panic("called `Option::unwrap()` on a `None` value", loc);
 }

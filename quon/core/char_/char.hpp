@@ -10,8 +10,12 @@
 
 #include <compare>
 
-#include "quon/core/option.hpp"
 #include "quon/core/primitive.hpp"
+
+namespace quon::core::option {
+template <class T>
+class Option;
+}
 
 namespace quon::core::char_ {
 
@@ -36,10 +40,8 @@ class Char {
   }
 
   // The character `code`, or `None` for a surrogate or a value above 0x10FFFF.
-  static constexpr Option<Char> from_u32(u32 code) {
-    if (!is_scalar_value(code)) return None;
-    return Some(Char(code, Raw{}));
-  }
+  // (Defined with `Option`, in option.hpp.)
+  static constexpr option::Option<Char> from_u32(u32 code);
   // Safety: `code` must be a scalar value.
   static constexpr Char from_u32_unchecked(u32 code) { return Char(code, Raw{}); }
 
@@ -109,3 +111,6 @@ class Char {
 namespace quon {
 using core::char_::Char;
 }
+
+// `Char::from_u32` returns an option; option.hpp defines it.
+#include "quon/core/option.hpp"

@@ -13,6 +13,7 @@
 #include "quon/config.hpp"
 #include "quon/core/primitive.hpp"
 #include "quon/core/panic/location.hpp"
+#include "quon/core/str/pattern/forward.hpp"
 #include "quon/core/str/validations.hpp"
 
 namespace quon::core::slice {
@@ -119,6 +120,121 @@ class Str {
     return c != 0 ? c <=> 0 : len_ <=> other.len_;
   }
 
+  // Searching
+  //
+  // A pattern is a `Str`, a `Char`, a set of characters (`Slice<const Char>`,
+  // or an array of `Char`, which is copied) or a predicate `bool(Char)`. The
+  // literals "ab", ',' and U'é' are checked when compiled. Indexes are byte
+  // indexes, and matches never overlap. See quon/core/str/pattern.hpp.
+
+  // True when the pattern matches somewhere; the empty text matches everywhere.
+  bool contains(Str pat) const;
+  bool contains(Char pat) const;
+  template <pattern::IsPattern P>
+  bool contains(const P& pat) const;
+  // True when a match starts the text (ends it).
+  bool starts_with(Str pat) const;
+  bool starts_with(Char pat) const;
+  template <pattern::IsPattern P>
+  bool starts_with(const P& pat) const;
+  bool ends_with(Str pat) const;
+  bool ends_with(Char pat) const;
+  template <pattern::IsPattern P>
+  bool ends_with(const P& pat) const;
+  // The index of the first match (of the last), or `None`.
+  Option<usize> find(Str pat) const;
+  Option<usize> find(Char pat) const;
+  template <pattern::IsPattern P>
+  Option<usize> find(const P& pat) const;
+  Option<usize> rfind(Str pat) const;
+  Option<usize> rfind(Char pat) const;
+  template <pattern::IsPattern P>
+  Option<usize> rfind(const P& pat) const;
+  // The pieces between the matches, from the front (from the back). "a,b," by
+  // ',' gives "a", "b", ""; the empty text gives one empty piece.
+  pattern::Split<Str> split(Str pat) const;
+  pattern::Split<Char> split(Char pat) const;
+  template <pattern::IsPattern P>
+  pattern::Split<P> split(const P& pat) const;
+  pattern::RSplit<Str> rsplit(Str pat) const;
+  pattern::RSplit<Char> rsplit(Char pat) const;
+  template <pattern::IsPattern P>
+  pattern::RSplit<P> rsplit(const P& pat) const;
+  // As `split` (`rsplit`), without an empty piece after a final match: "a,b,"
+  // gives "a", "b".
+  pattern::Split<Str> split_terminator(Str pat) const;
+  pattern::Split<Char> split_terminator(Char pat) const;
+  template <pattern::IsPattern P>
+  pattern::Split<P> split_terminator(const P& pat) const;
+  pattern::RSplit<Str> rsplit_terminator(Str pat) const;
+  pattern::RSplit<Char> rsplit_terminator(Char pat) const;
+  template <pattern::IsPattern P>
+  pattern::RSplit<P> rsplit_terminator(const P& pat) const;
+  // As `split_terminator`, each piece keeping the match that ends it: "a\nb"
+  // gives "a\n", "b".
+  pattern::SplitInclusive<Str> split_inclusive(Str pat) const;
+  pattern::SplitInclusive<Char> split_inclusive(Char pat) const;
+  template <pattern::IsPattern P>
+  pattern::SplitInclusive<P> split_inclusive(const P& pat) const;
+  // At most `n` pieces from the front (from the back); the last holds the rest.
+  pattern::SplitN<Str> splitn(usize n, Str pat) const;
+  pattern::SplitN<Char> splitn(usize n, Char pat) const;
+  template <pattern::IsPattern P>
+  pattern::SplitN<P> splitn(usize n, const P& pat) const;
+  pattern::RSplitN<Str> rsplitn(usize n, Str pat) const;
+  pattern::RSplitN<Char> rsplitn(usize n, Char pat) const;
+  template <pattern::IsPattern P>
+  pattern::RSplitN<P> rsplitn(usize n, const P& pat) const;
+  // The text before and after the first match (the last), or `None`.
+  Option<::std::pair<Str, Str>> split_once(Str pat) const;
+  Option<::std::pair<Str, Str>> split_once(Char pat) const;
+  template <pattern::IsPattern P>
+  Option<::std::pair<Str, Str>> split_once(const P& pat) const;
+  Option<::std::pair<Str, Str>> rsplit_once(Str pat) const;
+  Option<::std::pair<Str, Str>> rsplit_once(Char pat) const;
+  template <pattern::IsPattern P>
+  Option<::std::pair<Str, Str>> rsplit_once(const P& pat) const;
+  // The matched texts, from the front (from the back).
+  pattern::Matches<Str> matches(Str pat) const;
+  pattern::Matches<Char> matches(Char pat) const;
+  template <pattern::IsPattern P>
+  pattern::Matches<P> matches(const P& pat) const;
+  pattern::RMatches<Str> rmatches(Str pat) const;
+  pattern::RMatches<Char> rmatches(Char pat) const;
+  template <pattern::IsPattern P>
+  pattern::RMatches<P> rmatches(const P& pat) const;
+  // The matches with their indexes, from the front (from the back).
+  pattern::MatchIndices<Str> match_indices(Str pat) const;
+  pattern::MatchIndices<Char> match_indices(Char pat) const;
+  template <pattern::IsPattern P>
+  pattern::MatchIndices<P> match_indices(const P& pat) const;
+  pattern::RMatchIndices<Str> rmatch_indices(Str pat) const;
+  pattern::RMatchIndices<Char> rmatch_indices(Char pat) const;
+  template <pattern::IsPattern P>
+  pattern::RMatchIndices<P> rmatch_indices(const P& pat) const;
+  // The text without the matches repeated at its start (its end; both ends,
+  // for a pattern that is double-ended: not a `Str`).
+  Str trim_start_matches(Str pat) const;
+  Str trim_start_matches(Char pat) const;
+  template <pattern::IsPattern P>
+  Str trim_start_matches(const P& pat) const;
+  Str trim_end_matches(Str pat) const;
+  Str trim_end_matches(Char pat) const;
+  template <pattern::IsPattern P>
+  Str trim_end_matches(const P& pat) const;
+  Str trim_matches(Char pat) const;
+  template <pattern::DoubleEndedPattern P>
+  Str trim_matches(const P& pat) const;
+  // The text after one match at its start (before one at its end), or `None`.
+  Option<Str> strip_prefix(Str pat) const;
+  Option<Str> strip_prefix(Char pat) const;
+  template <pattern::IsPattern P>
+  Option<Str> strip_prefix(const P& pat) const;
+  Option<Str> strip_suffix(Str pat) const;
+  Option<Str> strip_suffix(Char pat) const;
+  template <pattern::IsPattern P>
+  Option<Str> strip_suffix(const P& pat) const;
+
  private:
   constexpr Str(const char* bytes, usize len) : ptr_(bytes), len_(len) {}
   // Not constexpr: reaching it while compiling is the error for a bad literal.
@@ -148,3 +264,7 @@ inline slice::Slice<const u8> Str::as_bytes() const {
   return slice::Slice<const u8>::from_raw_parts(as_ptr(), len_);
 }
 }  // namespace quon::core::str
+
+// The searching members return options: their definitions follow both.
+#include "quon/core/option.hpp"
+#include "quon/core/str/pattern.hpp"
