@@ -15,25 +15,6 @@ namespace {
 
 std::string display(const io::Error& e) { return text(format("{}"_f, e)); }
 
-// Fills every buffer it is given with 0xAA but reports one byte; it fails if
-// bytes it scribbled earlier were zeroed again before it sees them.
-class Scribbler final : public io::Read {
- public:
-  explicit Scribbler(usize calls) : left(calls) {}
-  io::Result<usize> read(Slice<u8> buf) override {
-    if (left == 0) return Ok(usize{0});
-    --left;
-    for (usize i = 0; i < seen_dirty && i < buf.len(); ++i)
-      if (buf.as_ptr()[i] != 0xAA) rezeroed = true;
-    std::memset(buf.as_ptr(), 0xAA, buf.len());
-    seen_dirty = buf.len() - 1;  // what stays initialised past the byte reported
-    return Ok(usize{1});
-  }
-  usize left;
-  usize seen_dirty = 0;
-  bool rezeroed = false;
-};
-
 }  // namespace
 
 TEST(ReadToEnd, GrowsAnEmptyBufferByTheProbeSize) {
