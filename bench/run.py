@@ -17,7 +17,7 @@ import sys
 def main():
     directory = sys.argv[1]
     only = sys.argv[2] if len(sys.argv) > 2 else ""
-    programs = sorted(p for p in glob.glob(os.path.join(directory, "*_bench"))
+    programs = sorted(p for p in glob.glob(os.path.join(directory, "**", "*_bench"), recursive=True)
                       if os.access(p, os.X_OK) and only in os.path.basename(p))
     for program in programs:
         out = subprocess.run([program, "--benchmark_format=json"], capture_output=True,

@@ -5,7 +5,9 @@
 
 namespace quon::alloc::alloc {
 
-void handle_alloc_error(Layout layout) { __quon_alloc_error_handler(layout.size(), layout.align()); }
+void handle_alloc_error(Layout layout) {
+  __quon_alloc_error_handler(layout.size(), layout.align());
+}
 
 }  // namespace quon::alloc::alloc
 

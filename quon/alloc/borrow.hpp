@@ -62,7 +62,9 @@ class Cow {
     if (!owned_flag_) *this = owned(ToOwned<B>::to_owned(borrowed_));
     return owned_;
   }
-  Owned into_owned() && { return owned_flag_ ? ::std::move(owned_) : ToOwned<B>::to_owned(borrowed_); }
+  Owned into_owned() && {
+    return owned_flag_ ? ::std::move(owned_) : ToOwned<B>::to_owned(borrowed_);
+  }
 
   friend bool operator==(const Cow& a, const Cow& b) { return a.borrow() == b.borrow(); }
   friend bool operator==(const Cow& a, B b) { return a.borrow() == b; }

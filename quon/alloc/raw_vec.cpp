@@ -26,11 +26,13 @@ Result<u8*, TryReserveError> finish_grow(Result<Layout, core::alloc::LayoutError
 namespace {
 Option<CurrentMemory> current_memory(const Buffer& buf, usize elem_size, usize align) {
   if (buf.cap == 0) return None;
-  return Some(CurrentMemory{buf.ptr, Layout::from_size_align_unchecked(buf.cap * elem_size, align)});
+  return Some(
+      CurrentMemory{buf.ptr, Layout::from_size_align_unchecked(buf.cap * elem_size, align)});
 }
 
 Result<void, TryReserveError> grow_to(Buffer& buf, usize cap, usize elem_size, usize align) {
-  if (cap > ISIZE_MAX / elem_size) return Err(TryReserveError(TryReserveErrorKind::capacity_overflow()));
+  if (cap > ISIZE_MAX / elem_size)
+    return Err(TryReserveError(TryReserveErrorKind::capacity_overflow()));
   u8* ptr = QUON_TRY(finish_grow(Layout::from_size_align(cap * elem_size, align),
                                  current_memory(buf, elem_size, align)));
   buf = {ptr, cap};
@@ -81,7 +83,8 @@ void handle_reserve_error(TryReserveError error) {
 
 void capacity_overflow() { core::panicking::panic("capacity overflow", Location{}); }
 
-Buffer do_reserve_and_handle(Buffer buf, usize len, usize additional, usize elem_size, usize align) {
+Buffer do_reserve_and_handle(Buffer buf, usize len, usize additional, usize elem_size,
+                             usize align) {
   Result<void, TryReserveError> r = grow_amortized(buf, len, additional, elem_size, align);
   if (r.is_err()) handle_reserve_error(::std::move(r).unwrap_err_unchecked());
   return buf;

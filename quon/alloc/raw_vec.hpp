@@ -30,17 +30,18 @@ struct CurrentMemory {
 };
 
 // Allocates or reallocates for `new_layout`; the new address or the error.
-QUON_EXPORT Result<u8*, TryReserveError> finish_grow(Result<Layout, core::alloc::LayoutError> new_layout,
-                                                   Option<CurrentMemory> current);
+QUON_EXPORT Result<u8*, TryReserveError> finish_grow(
+    Result<Layout, core::alloc::LayoutError> new_layout, Option<CurrentMemory> current);
 
 // Grows `buf` so that `len + additional` elements fit: amortised (doubling,
 // minimum capacities) or exact. `buf` is unchanged on failure.
 QUON_EXPORT Result<void, TryReserveError> grow_amortized(Buffer& buf, usize len, usize additional,
-                                                       usize elem_size, usize align);
+                                                         usize elem_size, usize align);
 QUON_EXPORT Result<void, TryReserveError> grow_exact(Buffer& buf, usize len, usize additional,
-                                                   usize elem_size, usize align);
+                                                     usize elem_size, usize align);
 // Shrinks the block to `cap` elements (0 frees it).
-QUON_EXPORT Result<void, TryReserveError> shrink(Buffer& buf, usize cap, usize elem_size, usize align);
+QUON_EXPORT Result<void, TryReserveError> shrink(Buffer& buf, usize cap, usize elem_size,
+                                                 usize align);
 
 // Maps a reservation error to its panic or to the allocation-error handler.
 [[noreturn]] QUON_EXPORT void handle_reserve_error(TryReserveError error);
@@ -72,7 +73,9 @@ class RawVec {
     return RawVec(allocate_exact(cap * SIZE, ALIGN, dangling()), cap);
   }
   // Safety: `ptr` must come from this allocator with `cap` elements.
-  static RawVec from_raw_parts(T* ptr, usize cap) { return RawVec(reinterpret_cast<u8*>(ptr), cap); }
+  static RawVec from_raw_parts(T* ptr, usize cap) {
+    return RawVec(reinterpret_cast<u8*>(ptr), cap);
+  }
 
   RawVec(RawVec&& other) : buf_(other.buf_) { other.buf_ = {dangling(), 0}; }
   RawVec& operator=(RawVec&& other) {
@@ -128,7 +131,8 @@ class RawVec {
  private:
   RawVec(u8* ptr, usize cap) : buf_{ptr, cap} {}
   void release() {
-    if (buf_.cap != 0) alloc::dealloc(buf_.ptr, Layout::from_size_align_unchecked(buf_.cap * SIZE, ALIGN));
+    if (buf_.cap != 0)
+      alloc::dealloc(buf_.ptr, Layout::from_size_align_unchecked(buf_.cap * SIZE, ALIGN));
   }
 
   Buffer buf_;

@@ -9,7 +9,8 @@ Cow<Str> String::from_utf8_lossy(Slice<const u8> bytes) {
   core::str::Utf8Chunks chunks(bytes);
   Option<core::str::Utf8Chunk> first = chunks.next();
   if (first.is_none()) return Cow<Str>::borrowed("");
-  if (first.unwrap_unchecked().invalid().is_empty()) return Cow<Str>::borrowed(first.unwrap_unchecked().valid());
+  if (first.unwrap_unchecked().invalid().is_empty())
+    return Cow<Str>::borrowed(first.unwrap_unchecked().valid());
 
   String out = with_capacity(bytes.len());
   out.push_str(first.unwrap_unchecked().valid());

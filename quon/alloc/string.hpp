@@ -34,7 +34,8 @@ class Drain;
 // Bytes that were not UTF-8, handed back with the error.
 class FromUtf8Error {
  public:
-  FromUtf8Error(Vec<u8> bytes, core::str::Utf8Error error) : bytes_(::std::move(bytes)), error_(error) {}
+  FromUtf8Error(Vec<u8> bytes, core::str::Utf8Error error)
+      : bytes_(::std::move(bytes)), error_(error) {}
   Slice<const u8> as_bytes() const { return bytes_.as_slice(); }
   Vec<u8> into_bytes() && { return ::std::move(bytes_); }
   const core::str::Utf8Error& utf8_error() const { return error_; }
@@ -61,19 +62,20 @@ class String {
   // A copy of `text` with exactly its length as capacity.
   static String from(Str text) { return String(Vec<u8>::from(text)); }
   // Takes over the block of `text` (capacity = length), no copy.
-  static String from(BoxedStr text) { return String(Vec<u8>::from(::std::move(text).into_boxed_bytes())); }
+  static String from(BoxedStr text) {
+    return String(Vec<u8>::from(::std::move(text).into_boxed_bytes()));
+  }
   // An owned `Cow` is moved in; a borrowed one is copied with exact capacity.
   // (A template so that `Cow<Str>`, which holds a `String`, is not needed
   // while `String` is still incomplete.)
   template <class C>
     requires ::std::same_as<C, Cow<Str>>
-  static String from(C text) {
-    return ::std::move(text).into_owned();
-  }
+  static String from(C text) { return ::std::move(text).into_owned(); }
   // The bytes as text if they are UTF-8; otherwise the bytes and the error.
   static Result<String, FromUtf8Error> from_utf8(Vec<u8> bytes) {
     auto checked = core::str::from_utf8(bytes.as_slice());
-    if (checked.is_err()) return Err(FromUtf8Error(::std::move(bytes), checked.unwrap_err_unchecked()));
+    if (checked.is_err())
+      return Err(FromUtf8Error(::std::move(bytes), checked.unwrap_err_unchecked()));
     return Ok(String(::std::move(bytes)));
   }
   // Safety: `bytes` must be valid UTF-8.
@@ -250,7 +252,9 @@ class Drain {
  private:
   friend class String;
   Drain(String* s, usize start, usize end)
-      : string_(s), start_(start), end_(end),
+      : string_(s),
+        start_(start),
+        end_(end),
         rest_(Str::from_utf8_unchecked(s->vec_.as_ptr() + start, end - start)) {}
 
   String* string_;
@@ -313,16 +317,33 @@ struct WriteAdapter<::quon::alloc::string::String> {
 };
 template <>
 struct Display<::quon::alloc::string::String> {
-  static Result fmt(const ::quon::alloc::string::String& s, Formatter& f) { return f.pad(s.as_str()); }
+  static Result fmt(const ::quon::alloc::string::String& s, Formatter& f) {
+    return f.pad(s.as_str());
+  }
 };
 template <>
 struct Debug<::quon::alloc::string::String> {
-  static Result fmt(const ::quon::alloc::string::String& s, Formatter& f) { return Debug<Str>::fmt(s.as_str(), f); }
+  static Result fmt(const ::quon::alloc::string::String& s, Formatter& f) {
+    return Debug<Str>::fmt(s.as_str(), f);
+  }
 };
 template <>
 struct Display<::quon::alloc::string::FromUtf8Error> {
   static Result fmt(const ::quon::alloc::string::FromUtf8Error& e, Formatter& f) {
     return Display<str::Utf8Error>::fmt(e.utf8_error(), f);
+  }
+};
+template <>
+struct Debug<::quon::alloc::string::FromUtf8Error> {
+  static Result fmt(const ::quon::alloc::string::FromUtf8Error& e, Formatter& f) {
+    return f.debug_struct_field2_finish("FromUtf8Error", "bytes", e.as_bytes(), "error",
+                                        e.utf8_error());
+  }
+};
+template <>
+struct Debug<::quon::alloc::string::FromUtf16Error> {
+  static Result fmt(const ::quon::alloc::string::FromUtf16Error&, Formatter& f) {
+    return f.debug_tuple_field1_finish("FromUtf16Error", result::detail::Unit{});
   }
 };
 template <>

@@ -286,8 +286,8 @@ class Vec {
         format_args("insertion index (is {}) should be <= len (is {})"_f, i, len), Location{});
   }
   [[noreturn]] static void remove_index_fail(usize i, usize len, Location loc) {
-    core::panicking::panic_fmt(format_args("removal index (is {}) should be < len (is {})"_f, i, len),
-                               loc);
+    core::panicking::panic_fmt(
+        format_args("removal index (is {}) should be < len (is {})"_f, i, len), loc);
   }
   [[noreturn]] static void swap_remove_index_fail(usize i, usize len) {
     core::panicking::panic_fmt(

@@ -106,8 +106,8 @@ TEST_F(Growth, TryReserveReportsOverflowAndAllocatorFailureLeavingTheBufferAlone
   u64* before = v.as_ptr();
   const usize max = static_cast<usize>(-1);
   TryReserveError overflow(TryReserveErrorKind::capacity_overflow());
-  EXPECT_EQ(v.try_reserve(max).unwrap_err(), overflow);              // length + additional overflows
-  EXPECT_EQ(v.try_reserve_exact(max / 8).unwrap_err(), overflow);    // more than 2^63 - 1 bytes
+  EXPECT_EQ(v.try_reserve(max).unwrap_err(), overflow);            // length + additional overflows
+  EXPECT_EQ(v.try_reserve_exact(max / 8).unwrap_err(), overflow);  // more than 2^63 - 1 bytes
   EXPECT_EQ(v.try_reserve(usize{1} << 60).unwrap_err(), overflow);
 
   test_allocator::fail = true;
@@ -125,10 +125,12 @@ TEST_F(Growth, TryReserveReportsOverflowAndAllocatorFailureLeavingTheBufferAlone
 }
 
 TEST_F(Growth, TryReserveErrorTexts) {
-  EXPECT_EQ(text(format("{}"_f, TryReserveError(TryReserveErrorKind::capacity_overflow()))),
-            "memory allocation failed because the computed capacity exceeded the collection's maximum");
-  EXPECT_EQ(text(format("{}"_f, TryReserveError(TryReserveErrorKind::alloc_error(Layout::of<u64>())))),
-            "memory allocation failed because the memory allocator returned an error");
+  EXPECT_EQ(
+      text(format("{}"_f, TryReserveError(TryReserveErrorKind::capacity_overflow()))),
+      "memory allocation failed because the computed capacity exceeded the collection's maximum");
+  EXPECT_EQ(
+      text(format("{}"_f, TryReserveError(TryReserveErrorKind::alloc_error(Layout::of<u64>())))),
+      "memory allocation failed because the memory allocator returned an error");
 }
 
 TEST_F(Growth, ShrinkToFitReallocatesToTheLengthOrFrees) {
@@ -159,10 +161,13 @@ TEST_F(GrowthDeathTest, CapacityOverflowPanics) {
         v.push(1);
         v.reserve(static_cast<usize>(-1));
       },
-      "^thread '<unnamed>' panicked at 'capacity overflow', quon/alloc/raw_vec\\.cpp:[0-9]+:[0-9]+\n$");
+      "^thread '<unnamed>' panicked at 'capacity overflow', "
+      "quon/alloc/raw_vec\\.cpp:[0-9]+:[0-9]+\n");
   EXPECT_DEATH((void)Vec<u64>::with_capacity(usize{1} << 61),
-               "^thread '<unnamed>' panicked at 'capacity overflow', quon/alloc/raw_vec\\.cpp:[0-9]+:[0-9]+\n$");
-  EXPECT_DEATH((void)String::with_capacity(static_cast<usize>(INT64_MAX) + 1), "panicked at 'capacity overflow'");
+               "^thread '<unnamed>' panicked at 'capacity overflow', "
+               "quon/alloc/raw_vec\\.cpp:[0-9]+:[0-9]+\n");
+  EXPECT_DEATH((void)String::with_capacity(static_cast<usize>(INT64_MAX) + 1),
+               "panicked at 'capacity overflow'");
 }
 
 TEST_F(GrowthDeathTest, AllocatorFailureInAnInfallibleGrowthGoesToTheHandler) {

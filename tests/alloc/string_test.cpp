@@ -40,9 +40,9 @@ TEST_F(StringTest, FromUtf16PairsSurrogatesAndRejectsLoneOnes) {
       {{0x61, 0xE9, 0x20AC}, "a\xC3\xA9\xE2\x82\xAC"},
       {{0xD83D, 0xDE00}, "\xF0\x9F\x98\x80"},
       {{0xDBFF, 0xDFFF}, "\xF4\x8F\xBF\xBF"},
-      {{0xDE00}, nullptr},          // low surrogate first
-      {{0x61, 0xD83D}, nullptr},    // high surrogate at the end
-      {{0xD83D, 0x61}, nullptr},    // high surrogate before a non-low unit
+      {{0xDE00}, nullptr},        // low surrogate first
+      {{0x61, 0xD83D}, nullptr},  // high surrogate at the end
+      {{0xD83D, 0x61}, nullptr},  // high surrogate before a non-low unit
       {{0xD83D, 0xD83D, 0xDE00}, nullptr},
   };
   for (const Case& c : cases) {
@@ -57,6 +57,19 @@ TEST_F(StringTest, FromUtf16PairsSurrogatesAndRejectsLoneOnes) {
   EXPECT_EQ(text(format("{}"_f, FromUtf16Error{})), "invalid utf-16: lone surrogate found");
   EXPECT_EQ(text(format("{:>40}"_f, FromUtf16Error{})), "    invalid utf-16: lone surrogate found");
   EXPECT_EQ(text(FromUtf16Error{}.description()), "invalid utf-16");
+  EXPECT_EQ(text(format("{:?}"_f, FromUtf16Error{})), "FromUtf16Error(())");
+}
+
+TEST_F(StringTest, FromUtf8ErrorHandsTheBytesBack) {
+  Vec<u8> input = Vec<u8>::from_slice(bytes("a\xFF"));
+  const u8* block = input.as_ptr();
+  auto e = String::from_utf8(std::move(input)).unwrap_err();
+  EXPECT_EQ(text(format("{}"_f, e)), "invalid utf-8 sequence of 1 bytes from index 1");
+  EXPECT_EQ(text(format("{:?}"_f, e)),
+            "FromUtf8Error { bytes: [97, 255], error: Utf8Error { valid_up_to: 1, error_len: "
+            "Some(1) } }");
+  EXPECT_EQ(text(e.description()), "invalid utf-8");
+  EXPECT_EQ(std::move(e).into_bytes().as_ptr(), block);
 }
 
 // The C library's converter is the oracle, on random units that favour
@@ -77,9 +90,11 @@ TEST_F(StringTest, FromUtf16AgreesWithIconv) {
     char* dst = out.data();
     size_t src_left = in.size(), dst_left = out.size();
     iconv(cd, nullptr, nullptr, nullptr, nullptr);
-    bool ok = iconv(cd, &src, &src_left, &dst, &dst_left) != static_cast<size_t>(-1) && src_left == 0;
+    bool ok =
+        iconv(cd, &src, &src_left, &dst, &dst_left) != static_cast<size_t>(-1) && src_left == 0;
     out.resize(out.size() - dst_left);
-    Result<String, FromUtf16Error> ours = String::from_utf16(Slice<const u16>::from_raw_parts(units.data(), units.size()));
+    Result<String, FromUtf16Error> ours =
+        String::from_utf16(Slice<const u16>::from_raw_parts(units.data(), units.size()));
     ASSERT_EQ(ours.is_ok(), ok) << round;
     if (ok) {
       ASSERT_EQ(text(ours.unwrap_unchecked()), out) << round;
@@ -101,12 +116,24 @@ TEST_F(StringTest, FromUtf8LossyBorrowsValidInputAndReplacesEachBadSequenceOnce)
   struct Case {
     std::string in, out;
   } cases[] = {
-      {"ab\xFF" "cd", "ab\xEF\xBF\xBD" "cd"},
-      {"a\xF1\x80\x80" "b", "a\xEF\xBF\xBD" "b"},                  // one truncated sequence
-      {"a\x80\x80" "b", "a\xEF\xBF\xBD\xEF\xBF\xBD" "b"},          // two stray bytes
-      {"\xE2\x82", "\xEF\xBF\xBD"},                                 // cut off at the end
-      {"\xC0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD"},                     // overlong
-      {"\xED\xA0\x80" "x", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD" "x"},  // surrogate
+      {"ab\xFF"
+       "cd",
+       "ab\xEF\xBF\xBD"
+       "cd"},
+      {"a\xF1\x80\x80"
+       "b",
+       "a\xEF\xBF\xBD"
+       "b"},  // one truncated sequence
+      {"a\x80\x80"
+       "b",
+       "a\xEF\xBF\xBD\xEF\xBF\xBD"
+       "b"},                                     // two stray bytes
+      {"\xE2\x82", "\xEF\xBF\xBD"},              // cut off at the end
+      {"\xC0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD"},  // overlong
+      {"\xED\xA0\x80"
+       "x",
+       "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"
+       "x"},  // surrogate
   };
   for (const Case& c : cases) {
     Cow<Str> got = String::from_utf8_lossy(bytes(c.in));
@@ -120,8 +147,9 @@ TEST_F(StringTest, TryReserveErrors) {
   String s = String::from("x");
   auto overflow = s.try_reserve(static_cast<usize>(-1)).unwrap_err();
   EXPECT_EQ(overflow.kind().tag(), TryReserveErrorKind::Tag::CapacityOverflow);
-  EXPECT_EQ(text(format("{}"_f, overflow)),
-            "memory allocation failed because the computed capacity exceeded the collection's maximum");
+  EXPECT_EQ(
+      text(format("{}"_f, overflow)),
+      "memory allocation failed because the computed capacity exceeded the collection's maximum");
   EXPECT_EQ(s.try_reserve_exact(static_cast<usize>(INT64_MAX)).unwrap_err().kind().tag(),
             TryReserveErrorKind::Tag::CapacityOverflow);
   test_allocator::fail = true;
@@ -201,10 +229,10 @@ TEST_F(StringTest, DrainYieldsTheRangeThenRemovesIt) {
     EXPECT_EQ(text(s), "aé😀bcd");  // unchanged until the drain ends
   }
   EXPECT_EQ(text(s), "acd");
-  (void)s.drain(1, 3);  // to the end: no move
+  s.drain(1, 3);  // to the end: no move
   EXPECT_EQ(text(s), "a");
-  (void)s.drain(1, 1);
-  (void)s.drain(0, 1);
+  s.drain(1, 1);
+  s.drain(0, 1);
   EXPECT_TRUE(s.is_empty());
 }
 
@@ -251,10 +279,16 @@ using StringDeathTest = StringTest;
 
 TEST_F(StringDeathTest, BadIndexesPanicAtTheCaller) {
   String s = String::from("héllo");
-  EXPECT_DEATH(s.insert(2, 'x'), "panicked at 'assertion failed: self\\.is_char_boundary\\(idx\\)', tests/alloc/string_test\\.cpp");
-  EXPECT_DEATH(s.truncate(2), "panicked at 'assertion failed: self\\.is_char_boundary\\(new_len\\)'");
-  EXPECT_DEATH((void)s.drain(2, 3), "panicked at 'assertion failed: self\\.is_char_boundary\\(start\\)'");
-  EXPECT_DEATH((void)s.drain(0, 2), "panicked at 'assertion failed: self\\.is_char_boundary\\(end\\)'");
-  EXPECT_DEATH((void)s.drain(0, 10), "panicked at 'range end index 10 out of range for slice of length 6'");
+  EXPECT_DEATH(s.insert(2, 'x'),
+               "panicked at 'assertion failed: self\\.is_char_boundary\\(idx\\)', "
+               "tests/alloc/string_test\\.cpp");
+  EXPECT_DEATH(s.truncate(2),
+               "panicked at 'assertion failed: self\\.is_char_boundary\\(new_len\\)'");
+  EXPECT_DEATH((void)s.drain(2, 3),
+               "panicked at 'assertion failed: self\\.is_char_boundary\\(start\\)'");
+  EXPECT_DEATH((void)s.drain(0, 2),
+               "panicked at 'assertion failed: self\\.is_char_boundary\\(end\\)'");
+  EXPECT_DEATH((void)s.drain(0, 10),
+               "panicked at 'range end index 10 out of range for slice of length 6'");
   EXPECT_DEATH((void)s.drain(4, 3), "panicked at 'slice index starts at 4 but ends at 3'");
 }

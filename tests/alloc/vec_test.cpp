@@ -137,14 +137,29 @@ using VecDeathTest = VecTest;
 // The caller's location for `remove`; the library's for the others.
 TEST_F(VecDeathTest, IndexPanicsNameIndexThenLength) {
   Vec<u32> v = numbers(3);
-  const std::string lib = ", quon/alloc/vec\\.hpp:[0-9]+:[0-9]+\n$";
-  EXPECT_DEATH(v.insert(4, 0), "^thread '<unnamed>' panicked at 'insertion index \\(is 4\\) should be <= len \\(is 3\\)'" + lib);
-  EXPECT_DEATH((void)v.swap_remove(3),
-               "^thread '<unnamed>' panicked at 'swap_remove index \\(is 3\\) should be < len \\(is 3\\)'" + lib);
-  EXPECT_DEATH((void)v.split_off(7),
-               "^thread '<unnamed>' panicked at '`at` split index \\(is 7\\) should be <= len \\(is 3\\)'" + lib);
-  const std::string here = ", tests/alloc/vec_test\\.cpp:" + std::to_string(__LINE__ + 1) + ":[0-9]+\n$";
-  EXPECT_DEATH((void)v.remove(3), "^thread '<unnamed>' panicked at 'removal index \\(is 3\\) should be < len \\(is 3\\)'" + here);
-  const std::string at = ", tests/alloc/vec_test\\.cpp:" + std::to_string(__LINE__ + 1) + ":[0-9]+\n$";
-  EXPECT_DEATH((void)v[5], "^thread '<unnamed>' panicked at 'index out of bounds: the len is 3 but the index is 5'" + at);
+  const std::string lib = ", quon/alloc/vec\\.hpp:[0-9]+:[0-9]+\n";
+  EXPECT_DEATH(
+      v.insert(4, 0),
+      "^thread '<unnamed>' panicked at 'insertion index \\(is 4\\) should be <= len \\(is 3\\)'" +
+          lib);
+  EXPECT_DEATH(
+      (void)v.swap_remove(3),
+      "^thread '<unnamed>' panicked at 'swap_remove index \\(is 3\\) should be < len \\(is 3\\)'" +
+          lib);
+  EXPECT_DEATH(
+      (void)v.split_off(7),
+      "^thread '<unnamed>' panicked at '`at` split index \\(is 7\\) should be <= len \\(is 3\\)'" +
+          lib);
+  const std::string here =
+      ", tests/alloc/vec_test\\.cpp:" + std::to_string(__LINE__ + 1) + ":[0-9]+\n";
+  EXPECT_DEATH(
+      (void)v.remove(3),
+      "^thread '<unnamed>' panicked at 'removal index \\(is 3\\) should be < len \\(is 3\\)'" +
+          here);
+  const std::string at =
+      ", tests/alloc/vec_test\\.cpp:" + std::to_string(__LINE__ + 1) + ":[0-9]+\n";
+  EXPECT_DEATH(
+      (void)v[5],
+      "^thread '<unnamed>' panicked at 'index out of bounds: the len is 3 but the index is 5'" +
+          at);
 }

@@ -26,7 +26,8 @@ extern "C" void* __quon_alloc(quon::usize size, quon::usize align) {
   return failing::on ? nullptr : __qdl_alloc(size, align);
 }
 
-extern "C" void* __quon_realloc(void* ptr, quon::usize old_size, quon::usize align, quon::usize new_size) {
+extern "C" void* __quon_realloc(void* ptr, quon::usize old_size, quon::usize align,
+                                quon::usize new_size) {
   ++failing::calls;
   return failing::on ? nullptr : __qdl_realloc(ptr, old_size, align, new_size);
 }

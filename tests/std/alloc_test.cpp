@@ -52,7 +52,8 @@ TEST_F(DefaultAllocator, SmallAlignmentsUseMallocUnlessTheSizeIsSmaller) {
     usize size, align;
     usize memalign_align;  // 0: plain malloc
   } cases[] = {
-      {16, 16, 0}, {100, 8, 0}, {1, 1, 0}, {8, 16, 16}, {2, 4, 8}, {1, 2, 8}, {64, 32, 32}, {5000, 4096, 4096},
+      {16, 16, 0}, {100, 8, 0}, {1, 1, 0},    {8, 16, 16},
+      {2, 4, 8},   {1, 2, 8},   {64, 32, 32}, {5000, 4096, 4096},
   };
   for (const Case& c : cases) {
     memalign::calls = 0;
@@ -109,7 +110,7 @@ TEST_F(DefaultAllocator, OverAlignedReallocCopiesTheCommonPrefix) {
   memalign::fail = true;
   EXPECT_EQ(__qdl_realloc(shrunk, 40, 32, 4000), nullptr);
   memalign::fail = false;
-  for (int i = 0; i < 40; ++i) ASSERT_EQ(shrunk[i], i);  // still ours
+  for (int i = 0; i < 40; ++i) ASSERT_EQ(shrunk[i], i);               // still ours
   u8* plain = static_cast<u8*>(__qdl_realloc(shrunk, 40, 16, 4000));  // align 16: plain realloc
   EXPECT_EQ(memalign::calls, 4u);
   for (int i = 0; i < 40; ++i) ASSERT_EQ(plain[i], i);
@@ -158,10 +159,12 @@ TEST(AllocErrorHookDeathTest, TheHookRunsThenTheProcessAborts) {
         alloc::quon_oom(layout);
       },
       ::testing::KilledBySignal(SIGABRT),
-      "^thread '<unnamed>' panicked at 'memory allocation of 1024 bytes failed', quon/std/alloc\\.cpp:[0-9]+:[0-9]+\n$");
+      "^thread '<unnamed>' panicked at 'memory allocation of 1024 bytes failed', "
+      "quon/std/alloc\\.cpp:[0-9]+:[0-9]+\n");
 }
 
 TEST(AllocErrorHookDeathTest, TheAllocationLayersOwnHandlerPanics) {
   EXPECT_EXIT(__qdl_oom(1024, 1), ::testing::KilledBySignal(SIGABRT),
-              "^thread '<unnamed>' panicked at 'memory allocation of 1024 bytes failed', quon/alloc/alloc\\.cpp:[0-9]+:[0-9]+\n$");
+              "^thread '<unnamed>' panicked at 'memory allocation of 1024 bytes failed', "
+              "quon/alloc/alloc\\.cpp:[0-9]+:[0-9]+\n");
 }

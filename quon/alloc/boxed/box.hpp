@@ -80,11 +80,15 @@ namespace quon::core::fmt {
 template <class T>
   requires Implements<Display, T>
 struct Display<::quon::alloc::boxed::Box<T>> {
-  static Result fmt(const ::quon::alloc::boxed::Box<T>& b, Formatter& f) { return Display<T>::fmt(*b, f); }
+  static Result fmt(const ::quon::alloc::boxed::Box<T>& b, Formatter& f) {
+    return Display<T>::fmt(*b, f);
+  }
 };
 template <class T>
   requires Implements<Debug, T>
 struct Debug<::quon::alloc::boxed::Box<T>> {
-  static Result fmt(const ::quon::alloc::boxed::Box<T>& b, Formatter& f) { return Debug<T>::fmt(*b, f); }
+  static Result fmt(const ::quon::alloc::boxed::Box<T>& b, Formatter& f) {
+    return Debug<T>::fmt(*b, f);
+  }
 };
 }  // namespace quon::core::fmt

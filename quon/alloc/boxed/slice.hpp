@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "quon/alloc/raw_vec.hpp"
+#include "quon/core/fmt.hpp"
 #include "quon/core/slice/slice.hpp"
 
 namespace quon::alloc::boxed {
@@ -91,7 +92,8 @@ class BoxedSlice {
   void release() {
     if (len_ == 0) return;
     ::std::destroy(ptr_, ptr_ + len_);
-    alloc::dealloc(ptr_, core::alloc::Layout::from_size_align_unchecked(len_ * sizeof(T), alignof(T)));
+    alloc::dealloc(ptr_,
+                   core::alloc::Layout::from_size_align_unchecked(len_ * sizeof(T), alignof(T)));
     forget();
   }
 
@@ -104,3 +106,14 @@ class BoxedSlice {
 namespace quon {
 using alloc::boxed::BoxedSlice;
 }
+
+namespace quon::core::fmt {
+// A list of the elements.
+template <class T>
+  requires Implements<Debug, T>
+struct Debug<::quon::alloc::boxed::BoxedSlice<T>> {
+  static Result fmt(const ::quon::alloc::boxed::BoxedSlice<T>& s, Formatter& f) {
+    return Debug<Slice<const T>>::fmt(s.as_slice(), f);
+  }
+};
+}  // namespace quon::core::fmt

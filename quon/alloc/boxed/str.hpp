@@ -19,11 +19,11 @@ class BoxedStr {
  public:
   BoxedStr() = default;
   // A copy of `text` in a block of exactly its length.
-  static BoxedStr from(Str text) {
-    return BoxedStr(BoxedSlice<u8>::from_slice(text.as_bytes()));
-  }
+  static BoxedStr from(Str text) { return BoxedStr(BoxedSlice<u8>::from_slice(text.as_bytes())); }
   // Safety: `bytes` must be valid UTF-8.
-  static BoxedStr from_boxed_utf8_unchecked(BoxedSlice<u8> bytes) { return BoxedStr(::std::move(bytes)); }
+  static BoxedStr from_boxed_utf8_unchecked(BoxedSlice<u8> bytes) {
+    return BoxedStr(::std::move(bytes));
+  }
 
   BoxedStr clone() const { return BoxedStr(bytes_.clone()); }
 
@@ -52,6 +52,14 @@ using alloc::boxed::BoxedStr;
 namespace quon::core::fmt {
 template <>
 struct Display<::quon::alloc::boxed::BoxedStr> {
-  static Result fmt(const ::quon::alloc::boxed::BoxedStr& s, Formatter& f) { return f.pad(s.as_str()); }
+  static Result fmt(const ::quon::alloc::boxed::BoxedStr& s, Formatter& f) {
+    return f.pad(s.as_str());
+  }
+};
+template <>
+struct Debug<::quon::alloc::boxed::BoxedStr> {
+  static Result fmt(const ::quon::alloc::boxed::BoxedStr& s, Formatter& f) {
+    return Debug<Str>::fmt(s.as_str(), f);
+  }
 };
 }  // namespace quon::core::fmt

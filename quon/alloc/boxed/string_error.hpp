@@ -20,7 +20,9 @@ class StringError final : public core::error::Error {
  public:
   explicit StringError(String message) : message_(::std::move(message)) {}
   // `message` in a new heap box.
-  static Box<StringError> boxed(String message) { return Box<StringError>::make(::std::move(message)); }
+  static Box<StringError> boxed(String message) {
+    return Box<StringError>::make(::std::move(message));
+  }
 
   // The message itself.
   Str description() const override { return message_.as_str(); }

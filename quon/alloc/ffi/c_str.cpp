@@ -36,10 +36,12 @@ CString CString::from_vec_unchecked(Vec<u8> bytes) {
 Result<CString, FromVecWithNulError> CString::from_vec_with_nul(Vec<u8> bytes) {
   Option<usize> nul = find_nul(bytes.as_slice());
   if (nul.is_none())
-    return Err(FromVecWithNulError(FromBytesWithNulErrorKind::not_nul_terminated(), ::std::move(bytes)));
+    return Err(
+        FromVecWithNulError(FromBytesWithNulErrorKind::not_nul_terminated(), ::std::move(bytes)));
   usize position = nul.unwrap_unchecked();
   if (position + 1 != bytes.len())
-    return Err(FromVecWithNulError(FromBytesWithNulErrorKind::interior_nul(position), ::std::move(bytes)));
+    return Err(
+        FromVecWithNulError(FromBytesWithNulErrorKind::interior_nul(position), ::std::move(bytes)));
   return Ok(from_vec_with_nul_unchecked(::std::move(bytes)));
 }
 

@@ -60,7 +60,9 @@ class CString;
 class BoxedCStr {
  public:
   // A copy of `s`, terminator included.
-  static BoxedCStr from(CStr s) { return BoxedCStr(BoxedSlice<u8>::from_slice(s.to_bytes_with_nul())); }
+  static BoxedCStr from(CStr s) {
+    return BoxedCStr(BoxedSlice<u8>::from_slice(s.to_bytes_with_nul()));
+  }
   BoxedCStr clone() const { return BoxedCStr(inner_.clone()); }
 
   CStr as_c_str() const { return CStr::from_bytes_with_nul_unchecked(inner_.as_slice()); }
@@ -135,7 +137,9 @@ class CString {
   operator CStr() const { return as_c_str(); }
 
   bool operator==(const CString& other) const { return as_c_str() == other.as_c_str(); }
-  ::std::strong_ordering operator<=>(const CString& other) const { return as_c_str() <=> other.as_c_str(); }
+  ::std::strong_ordering operator<=>(const CString& other) const {
+    return as_c_str() <=> other.as_c_str();
+  }
 
  private:
   friend void clone_into(CStr source, CString& target);
@@ -147,7 +151,8 @@ class CString {
 // A C string that was not UTF-8, given back with where it failed.
 class IntoStringError {
  public:
-  IntoStringError(CString inner, core::str::Utf8Error error) : inner_(::std::move(inner)), error_(error) {}
+  IntoStringError(CString inner, core::str::Utf8Error error)
+      : inner_(::std::move(inner)), error_(error) {}
   CString into_cstring() && { return ::std::move(inner_); }
   const CString& as_cstring() const { return inner_; }
   const core::str::Utf8Error& utf8_error() const { return error_; }
@@ -188,20 +193,42 @@ namespace quon::core::fmt {
 template <>
 struct Debug<::quon::alloc::ffi::CString> {
   static Result fmt(const ::quon::alloc::ffi::CString& s, Formatter& f) {
-    return ffi::c_str::fmt_debug(s.as_c_str(), f);
+    return Debug<ffi::CStr>::fmt(s.as_c_str(), f);
   }
 };
 template <>
 struct Debug<::quon::alloc::ffi::BoxedCStr> {
   static Result fmt(const ::quon::alloc::ffi::BoxedCStr& s, Formatter& f) {
-    return ffi::c_str::fmt_debug(s.as_c_str(), f);
+    return Debug<ffi::CStr>::fmt(s.as_c_str(), f);
+  }
+};
+// NulError(1, [97, 0, 98])
+template <>
+struct Debug<::quon::alloc::ffi::NulError> {
+  static Result fmt(const ::quon::alloc::ffi::NulError& e, Formatter& f) {
+    return f.debug_tuple_field2_finish("NulError", e.nul_position(), e.as_bytes());
+  }
+};
+template <>
+struct Debug<::quon::alloc::ffi::FromVecWithNulError> {
+  static Result fmt(const ::quon::alloc::ffi::FromVecWithNulError& e, Formatter& f) {
+    return f.debug_struct_field2_finish("FromVecWithNulError", "error_kind", e.kind(), "bytes",
+                                        e.as_bytes());
+  }
+};
+template <>
+struct Debug<::quon::alloc::ffi::IntoStringError> {
+  static Result fmt(const ::quon::alloc::ffi::IntoStringError& e, Formatter& f) {
+    return f.debug_struct_field2_finish("IntoStringError", "inner", e.as_cstring(), "error",
+                                        e.utf8_error());
   }
 };
 // "nul byte found in provided data at position: {p}"
 template <>
 struct Display<::quon::alloc::ffi::NulError> {
   static Result fmt(const ::quon::alloc::ffi::NulError& e, Formatter& f) {
-    return f.write_fmt(format_args("nul byte found in provided data at position: {}"_f, e.nul_position()));
+    return f.write_fmt(
+        format_args("nul byte found in provided data at position: {}"_f, e.nul_position()));
   }
 };
 // "data provided contains an interior nul byte at pos {p}" or
@@ -210,8 +237,8 @@ template <>
 struct Display<::quon::alloc::ffi::FromVecWithNulError> {
   static Result fmt(const ::quon::alloc::ffi::FromVecWithNulError& e, Formatter& f) {
     if (e.kind().tag() == ffi::FromBytesWithNulErrorKind::Tag::InteriorNul)
-      return f.write_fmt(
-          format_args("data provided contains an interior nul byte at pos {}"_f, e.kind().position()));
+      return f.write_fmt(format_args("data provided contains an interior nul byte at pos {}"_f,
+                                     e.kind().position()));
     return f.write_str("data provided is not nul terminated");
   }
 };

@@ -56,7 +56,9 @@ class Layout {
   // alignment is the larger of the two. Fails when the size overflows.
   constexpr Result<Extended, LayoutError> extend(Layout next) const;
   // The size rounded up to the alignment.
-  constexpr Layout pad_to_align() const { return Layout(size_ + padding_needed_for(align_), align_); }
+  constexpr Layout pad_to_align() const {
+    return Layout(size_ + padding_needed_for(align_), align_);
+  }
 
  private:
   constexpr Layout(usize size, usize align) : size_(size), align_(align) {}
@@ -105,7 +107,9 @@ struct Debug<alloc::LayoutError> {
 };
 template <>
 struct Display<alloc::AllocError> {
-  static Result fmt(const alloc::AllocError&, Formatter& f) { return f.pad("memory allocation failed"); }
+  static Result fmt(const alloc::AllocError&, Formatter& f) {
+    return f.pad("memory allocation failed");
+  }
 };
 template <>
 struct Debug<alloc::AllocError> {

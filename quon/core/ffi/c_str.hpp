@@ -14,6 +14,7 @@
 #include "quon/config.hpp"
 #include "quon/core/fmt.hpp"
 #include "quon/core/result.hpp"
+#include "quon/core/slice/ascii.hpp"
 #include "quon/core/slice/slice.hpp"
 #include "quon/core/str/error.hpp"
 #include "quon/core/str/view.hpp"
@@ -79,7 +80,8 @@ class CStr {
   // `bytes` if their only NUL is the last byte.
   QUON_EXPORT static Result<CStr, FromBytesWithNulError> from_bytes_with_nul(Slice<const u8> bytes);
   // `bytes` up to and including the first NUL.
-  QUON_EXPORT static Result<CStr, FromBytesUntilNulError> from_bytes_until_nul(Slice<const u8> bytes);
+  QUON_EXPORT static Result<CStr, FromBytesUntilNulError> from_bytes_until_nul(
+      Slice<const u8> bytes);
   // Safety: the only NUL of `bytes` is its last byte.
   static CStr from_bytes_with_nul_unchecked(Slice<const u8> bytes) {
     return CStr(reinterpret_cast<const char*>(bytes.as_ptr()), bytes.len());
@@ -92,7 +94,9 @@ class CStr {
   constexpr usize count_bytes() const { return len_ - 1; }
   constexpr bool is_empty() const { return len_ == 1; }
   Slice<const u8> to_bytes() const { return Slice<const u8>::from_raw_parts(bytes(), len_ - 1); }
-  Slice<const u8> to_bytes_with_nul() const { return Slice<const u8>::from_raw_parts(bytes(), len_); }
+  Slice<const u8> to_bytes_with_nul() const {
+    return Slice<const u8>::from_raw_parts(bytes(), len_);
+  }
   // The bytes before the terminator as text, or where they stop being UTF-8.
   QUON_EXPORT Result<Str, str::Utf8Error> to_str() const;
 
@@ -124,10 +128,6 @@ class CStr {
   usize len_;  // the terminator included
 };
 
-// The Debug form: the bytes before the terminator in double quotes, printable
-// ASCII as itself and every other byte escaped.
-QUON_EXPORT fmt::Result fmt_debug(CStr s, fmt::Formatter& f);
-
 }  // namespace quon::core::ffi::c_str
 
 namespace quon::core::ffi {
@@ -142,9 +142,34 @@ using core::ffi::CStr;
 }
 
 namespace quon::core::fmt {
+// The bytes before the terminator in double quotes, printable ASCII as
+// itself and every other byte escaped: "a\xff\n".
 template <>
 struct Debug<ffi::CStr> {
-  static Result fmt(ffi::CStr s, Formatter& f) { return ffi::c_str::fmt_debug(s, f); }
+  static Result fmt(ffi::CStr s, Formatter& f) {
+    return f.write_fmt(format_args("\"{}\""_f, slice::escape_ascii(s.to_bytes())));
+  }
+};
+// "InteriorNul(1)" or "NotNulTerminated".
+template <>
+struct Debug<ffi::FromBytesWithNulErrorKind> {
+  static Result fmt(const ffi::FromBytesWithNulErrorKind& k, Formatter& f) {
+    if (k.tag() == ffi::FromBytesWithNulErrorKind::Tag::InteriorNul)
+      return f.debug_tuple_field1_finish("InteriorNul", k.position());
+    return f.write_str("NotNulTerminated");
+  }
+};
+template <>
+struct Debug<ffi::FromBytesWithNulError> {
+  static Result fmt(const ffi::FromBytesWithNulError& e, Formatter& f) {
+    return f.debug_struct_field1_finish("FromBytesWithNulError", "kind", e.kind());
+  }
+};
+template <>
+struct Debug<ffi::FromBytesUntilNulError> {
+  static Result fmt(const ffi::FromBytesUntilNulError&, Formatter& f) {
+    return f.debug_tuple_field1_finish("FromBytesUntilNulError", result::detail::Unit{});
+  }
 };
 // "data provided contains an interior nul byte at byte pos {p}" or
 // "data provided is not nul terminated".

@@ -18,4 +18,5 @@ TEST(StringError, ShowsItsMessageAsItIs) {
   EXPECT_EQ(text(format("{}"_f, *e)), "disk \"on\" fire");
   EXPECT_EQ(text(format("{:>16}"_f, *e)), "  disk \"on\" fire");
   EXPECT_EQ(text(e->description()), "disk \"on\" fire");
+  EXPECT_EQ(text(format("{:?}"_f, *e)), "\"disk \\\"on\\\" fire\"");
 }

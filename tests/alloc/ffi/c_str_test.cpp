@@ -19,8 +19,13 @@ using test_allocator::Call;
 
 namespace {
 std::string text(Str s) { return std::string(s.as_chars(), s.len()); }
-std::string text(Slice<const u8> b) { return std::string(reinterpret_cast<const char*>(b.as_ptr()), b.len()); }
-Vec<u8> vec(const std::string& s) { return Vec<u8>::from_slice(Slice<const u8>::from_raw_parts(reinterpret_cast<const u8*>(s.data()), s.size())); }
+std::string text(Slice<const u8> b) {
+  return std::string(reinterpret_cast<const char*>(b.as_ptr()), b.len());
+}
+Vec<u8> vec(const std::string& s) {
+  return Vec<u8>::from_slice(
+      Slice<const u8>::from_raw_parts(reinterpret_cast<const u8*>(s.data()), s.size()));
+}
 
 class CStringTest : public ::testing::Test {
  protected:
@@ -45,12 +50,14 @@ TEST_F(CStringTest, MakeCopiesIntoExactlyLengthPlusOne) {
 
 TEST_F(CStringTest, MakeReportsTheFirstNulAndHandsTheBytesBack) {
   std::string input("a\0b", 3);
-  NulError e = CString::make(Slice<const u8>::from_raw_parts(reinterpret_cast<const u8*>(input.data()), 3))
-                   .unwrap_err_unchecked();
+  NulError e =
+      CString::make(Slice<const u8>::from_raw_parts(reinterpret_cast<const u8*>(input.data()), 3))
+          .unwrap_err_unchecked();
   EXPECT_EQ(e.nul_position(), 1u);
   EXPECT_EQ(text(e.as_bytes()), input);
   EXPECT_EQ(text(format("{}"_f, e)), "nul byte found in provided data at position: 1");
   EXPECT_EQ(text(e.description()), "nul byte found in data");
+  EXPECT_EQ(text(format("{:?}"_f, e)), "NulError(1, [97, 0, 98])");
   Vec<u8> back = std::move(e).into_vec();
   EXPECT_EQ(back.len(), 3u);
 
@@ -82,9 +89,14 @@ TEST_F(CStringTest, FromVecWithNul) {
   EXPECT_EQ(text(format("{}"_f, none)), "data provided is not nul terminated");
   EXPECT_EQ(text(none.as_bytes()), "abc");
 
-  FromVecWithNulError inner = CString::from_vec_with_nul(vec(std::string("a\0b\0", 4))).unwrap_err_unchecked();
+  FromVecWithNulError inner =
+      CString::from_vec_with_nul(vec(std::string("a\0b\0", 4))).unwrap_err_unchecked();
   EXPECT_EQ(inner.kind(), FromBytesWithNulErrorKind::interior_nul(1));
   EXPECT_EQ(text(format("{}"_f, inner)), "data provided contains an interior nul byte at pos 1");
+  EXPECT_EQ(text(format("{:?}"_f, inner)),
+            "FromVecWithNulError { error_kind: InteriorNul(1), bytes: [97, 0, 98, 0] }");
+  EXPECT_EQ(text(format("{:?}"_f, none)),
+            "FromVecWithNulError { error_kind: NotNulTerminated, bytes: [97, 98, 99] }");
   EXPECT_EQ(std::move(inner).into_bytes().len(), 4u);
 }
 
@@ -105,6 +117,10 @@ TEST_F(CStringTest, IntoStringKeepsTheBlockOrGivesTheCStringBack) {
   EXPECT_EQ(e.source(), e.utf8_error());
   EXPECT_EQ(text(format("{}"_f, e)), "C string contained non-utf8 bytes");
   EXPECT_EQ(text(e.description()), "C string contained non-utf8 bytes");
+  EXPECT_EQ(
+      text(format("{:#?}"_f, e)),
+      "IntoStringError {\n    inner: \"\\xff\",\n    error: Utf8Error {\n        valid_up_to: 0,\n"
+      "        error_len: Some(\n            1,\n        ),\n    },\n}");
   CString restored = std::move(e).into_cstring();
   EXPECT_EQ(restored.as_bytes_with_nul().len(), 2u);
 }

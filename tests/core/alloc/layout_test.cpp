@@ -21,10 +21,16 @@ TEST(Layout, FromSizeAlignChecksAlignmentAndRoundedSize) {
     usize size, align;
     bool ok;
   } cases[] = {
-      {0, 1, true},          {24, 8, true},       {MAX, 1, true},
-      {MAX - 7, 8, true},    {MAX - 6, 8, false},  // rounds up past 2^63 - 1
-      {8, 0, false},         {8, 3, false},        {8, 12, false},
-      {0, usize{1} << 63, true},   {1, usize{1} << 63, false},
+      {0, 1, true},
+      {24, 8, true},
+      {MAX, 1, true},
+      {MAX - 7, 8, true},
+      {MAX - 6, 8, false},  // rounds up past 2^63 - 1
+      {8, 0, false},
+      {8, 3, false},
+      {8, 12, false},
+      {0, usize{1} << 63, true},
+      {1, usize{1} << 63, false},
   };
   for (const Case& c : cases) {
     Result<Layout, LayoutError> l = Layout::from_size_align(c.size, c.align);

@@ -46,11 +46,17 @@ TEST(CStr, FromBytesUntilNulStopsAtTheFirstNul) {
 TEST(CStr, ErrorTexts) {
   FromBytesWithNulError interior(FromBytesWithNulErrorKind::interior_nul(1));
   FromBytesWithNulError unterminated(FromBytesWithNulErrorKind::not_nul_terminated());
-  EXPECT_EQ(text(format("{}"_f, interior)), "data provided contains an interior nul byte at byte pos 1");
+  EXPECT_EQ(text(format("{}"_f, interior)),
+            "data provided contains an interior nul byte at byte pos 1");
   EXPECT_EQ(text(format("{}"_f, unterminated)), "data provided is not nul terminated");
-  EXPECT_EQ(text(String::from(interior.description())), "data provided contains an interior nul byte");
+  EXPECT_EQ(text(String::from(interior.description())),
+            "data provided contains an interior nul byte");
   EXPECT_EQ(text(String::from(unterminated.description())), "data provided is not nul terminated");
   EXPECT_EQ(text(format("{}"_f, FromBytesUntilNulError{})), "data provided does not contain a nul");
+  EXPECT_EQ(text(format("{:?}"_f, interior)), "FromBytesWithNulError { kind: InteriorNul(1) }");
+  EXPECT_EQ(text(format("{:?}"_f, unterminated)),
+            "FromBytesWithNulError { kind: NotNulTerminated }");
+  EXPECT_EQ(text(format("{:?}"_f, FromBytesUntilNulError{})), "FromBytesUntilNulError(())");
 }
 
 TEST(CStr, FromPtrDefaultAndTextLeaveTheTerminatorOut) {
@@ -92,7 +98,8 @@ TEST(CStr, DebugEscapesEverythingButPrintableAscii) {
 
 TEST(CStrDeathTest, SliceFromPastTheTerminatorPanics) {
   CStr c = "abc";
-  EXPECT_DEATH((void)c.slice_from(4),
-               "^thread '<unnamed>' panicked at 'index out of bounds: the len is 4 but the index is 4', "
-               "tests/core/ffi/c_str_test\\.cpp:[0-9]+:[0-9]+\n$");
+  EXPECT_DEATH(
+      (void)c.slice_from(4),
+      "^thread '<unnamed>' panicked at 'index out of bounds: the len is 4 but the index is 4', "
+      "tests/core/ffi/c_str_test\\.cpp:[0-9]+:[0-9]+\n");
 }
