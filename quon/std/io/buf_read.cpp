@@ -1,6 +1,6 @@
 #include "quon/std/io/buf_read.hpp"
 
-#include <string.h>
+#include "quon/core/slice/memchr.hpp"
 
 namespace quon::std::io {
 
@@ -14,12 +14,12 @@ Result<usize> read_until(BufRead& r, u8 delim, Vec<u8>& buf) {
     }
     Slice<const u8> available = filled.unwrap_unchecked();
     if (available.is_empty()) return Ok(total);
-    const void* hit = ::memchr(available.as_ptr(), delim, available.len());
-    usize used = hit == nullptr ? available.len() : static_cast<const u8*>(hit) - available.as_ptr() + 1;
+    Option<usize> hit = core::slice::memchr::memchr(delim, available);
+    usize used = hit.is_some() ? hit.unwrap_unchecked() + 1 : available.len();
     buf.extend_from_slice(available.slice_to(used));
     r.consume(used);
     total += used;
-    if (hit != nullptr) return Ok(total);
+    if (hit.is_some()) return Ok(total);
   }
 }
 

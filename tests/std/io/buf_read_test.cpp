@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "quon/std/panic.hpp"
 #include "std/io/streams.hpp"
 
 using namespace quon::prelude;
@@ -93,6 +94,25 @@ TEST(ReadLine, AnErrorMidLineKeepsTheValidPart) {
   EXPECT_EQ(text(s), "ab");
   EXPECT_EQ(r.read_line(s).unwrap(), 2u);
   EXPECT_EQ(text(s), "abc\n");
+}
+
+TEST(ReadLine, APanickingReaderLeavesTheStringAsItWas) {
+  // Half a character, then a panic on the next refill.
+  struct Panicking final : io::BufRead {
+    io::Result<usize> read(Slice<u8>) override { return Ok(usize{0}); }
+    io::Result<Slice<const u8>> fill_buf() override {
+      if (served) quon::core::panicking::panic("reader panicked", Location{});
+      return Ok(bytes("ab\xC3"));
+    }
+    void consume(usize) override { served = true; }
+    bool served = false;
+  } r;
+  String s = String::from("x");
+  quon::std::panic::set_hook([](const quon::core::panic::PanicInfo&) {});
+  bool panicked = quon::std::panic::catch_unwind([&] { (void)r.read_line(s); }).is_err();
+  (void)quon::std::panic::take_hook();
+  EXPECT_TRUE(panicked);
+  EXPECT_EQ(text(s), "x");  // not "xab\xC3": the string stays valid UTF-8
 }
 
 TEST(Lines, StripsLineEndsAndReportsErrors) {

@@ -1,15 +1,10 @@
 #include "quon/std/io/buffered/line_writer_shim.hpp"
 
-#include <string.h>
+#include "quon/core/slice/memchr.hpp"
 
 namespace quon::std::io::buffered {
 
-Option<usize> last_newline(Slice<const u8> bytes) {
-  if (bytes.is_empty()) return None;
-  const void* hit = ::memrchr(bytes.as_ptr(), '\n', bytes.len());
-  if (hit == nullptr) return None;
-  return Some(static_cast<usize>(static_cast<const u8*>(hit) - bytes.as_ptr()));
-}
+Option<usize> last_newline(Slice<const u8> bytes) { return core::slice::memchr::memrchr('\n', bytes); }
 
 Option<usize> last_slice_with_newline(Slice<const IoSlice> bufs) {
   for (usize i = bufs.len(); i > 0; --i)

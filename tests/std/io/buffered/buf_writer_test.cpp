@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include <stdexcept>
 #include <string>
 
+#include "quon/std/panic.hpp"
 #include "std/io/streams.hpp"
 
 using namespace quon::prelude;
@@ -15,12 +15,11 @@ namespace {
 
 std::string display(const io::Error& e) { return text(format("{}"_f, e)); }
 
-// Accepts `good` calls, then throws, standing in for a panic in the middle of
-// a write.
-struct Throwing final : io::Write {
-  explicit Throwing(int good, std::string* out) : good(good), out(out) {}
+// Accepts `good` calls of two bytes each, then panics.
+struct Panicking final : io::Write {
+  explicit Panicking(int good, std::string* out) : good(good), out(out) {}
   io::Result<usize> write(Slice<const u8> buf) override {
-    if (good-- == 0) throw std::runtime_error("inner writer panicked");
+    if (good-- == 0) quon::core::panicking::panic("inner writer panicked", Location{});
     usize n = std::min<usize>(buf.len(), 2);
     *out += text(buf.slice_to(n));
     return Ok(n);
@@ -29,6 +28,15 @@ struct Throwing final : io::Write {
   int good;
   std::string* out;
 };
+
+// Runs `f`, which must panic.
+template <class F>
+void expect_panic(F f) {
+  quon::std::panic::set_hook([](const quon::core::panic::PanicInfo&) {});
+  bool panicked = quon::std::panic::catch_unwind(f).is_err();
+  (void)quon::std::panic::take_hook();
+  EXPECT_TRUE(panicked);
+}
 
 }  // namespace
 
@@ -120,9 +128,9 @@ TEST(BufWriter, IntoPartsWritesNothing) {
 
 TEST(BufWriter, APanicInTheInnerWriterLeavesTheRestAsWriterPanicked) {
   std::string out;
-  io::BufWriter<Throwing> w(8, Throwing(1, &out));
+  io::BufWriter<Panicking> w(8, Panicking(1, &out));
   ASSERT_TRUE(w.write_all(bytes("abcdef")).is_ok());
-  EXPECT_THROW((void)w.flush_buf(), std::runtime_error);
+  expect_panic([&] { (void)w.flush_buf(); });
   EXPECT_TRUE(w.panicked());
   EXPECT_EQ(out, "ab");
   EXPECT_EQ(text(w.buffer()), "cdef");  // the written part was removed while unwinding
@@ -139,9 +147,9 @@ TEST(BufWriter, APanicInTheInnerWriterLeavesTheRestAsWriterPanicked) {
 TEST(BufWriter, DestructionAfterAPanicWritesNothingMore) {
   std::string out;
   {
-    io::BufWriter<Throwing> w(8, Throwing(0, &out));
+    io::BufWriter<Panicking> w(8, Panicking(0, &out));
     ASSERT_TRUE(w.write_all(bytes("abc")).is_ok());
-    EXPECT_THROW((void)w.flush(), std::runtime_error);
+    expect_panic([&] { (void)w.flush(); });
     w.get_mut().good = 100;  // would accept now, but must not be asked
   }
   EXPECT_EQ(out, "");
