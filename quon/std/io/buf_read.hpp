@@ -23,6 +23,29 @@ class BufRead;
 // error stay in `buf`.
 QUON_EXPORT Result<usize> read_until(BufRead& r, u8 delim, Vec<u8>& buf);
 
+// The loop of `read_until` over any reader `B` with `fill_buf` and `consume`;
+// a concrete `B` runs it without virtual calls.
+template <class B>
+Result<usize> read_until_with(B& r, u8 delim, Vec<u8>& buf) {
+  usize total = 0;
+  for (;;) {
+    Result<Slice<const u8>> filled = r.fill_buf();
+    if (filled.is_err()) {
+      if (filled.unwrap_err_unchecked().kind() == ErrorKind::Interrupted) continue;
+      return Err(::std::move(filled).unwrap_err_unchecked());
+    }
+    Slice<const u8> available = filled.unwrap_unchecked();
+    if (available.is_empty()) return Ok(total);
+    // The C library's search, vectorised: lines are found at memory speed.
+    const void* hit = __builtin_memchr(available.as_ptr(), delim, available.len());
+    usize used = hit == nullptr ? available.len() : static_cast<usize>(static_cast<const u8*>(hit) - available.as_ptr()) + 1;
+    buf.extend_from_slice(available.slice_to(used));
+    r.consume(used);
+    total += used;
+    if (hit != nullptr) return Ok(total);
+  }
+}
+
 class BufRead : public Read {
  public:
   // The buffered bytes, refilled from the stream when none are left; empty at

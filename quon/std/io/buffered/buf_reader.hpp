@@ -165,6 +165,11 @@ class BufReader final : public BufRead {
   }
   Result<Slice<const u8>> fill_buf() override { return buf_.fill_buf(inner_); }
   void consume(usize n) override { buf_.consume(n); }
+  // The shared algorithms, run on this type directly.
+  Result<usize> read_until(u8 delim, Vec<u8>& out) override { return read_until_with(*this, delim, out); }
+  Result<usize> read_line(String& out) override {
+    return append_to_string(out, [this](Vec<u8>& b) { return read_until_with(*this, '\n', b); });
+  }
 
  private:
   usize take_buffered(Vec<u8>& out) {
