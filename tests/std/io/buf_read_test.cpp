@@ -87,6 +87,28 @@ TEST(ReadLine, AppendsValidLinesAndRestoresTheStringOnInvalidOnes) {
   EXPECT_EQ(text(s), ">one\nthree");
 }
 
+TEST(ReadLine, ChecksEveryByteWhereverTheInvalidOneSits) {
+  struct Case {
+    std::string line;
+    bool valid;
+  };
+  const Case cases[] = {
+      {"abcdefgh\xFFijklmnop\n", false},  // inside the word-at-a-time part
+      {"abcdefghijklmnop\x80\n", false},  // in the byte-at-a-time tail
+      {"\xC3\xA9t\xC3\xA9 caf\xC3\xA9 na\xC3\xAFve\n", true},
+      {"abcdefghijklmnopqrstuvwx\xF0\x9F\x98\x80\n", true},
+      {"abcdefghijklmnopqrstuvwx\xF0\x9F\x98\n", false},
+      {"\xED\xA0\x80\n", false},  // a surrogate, which is not UTF-8
+  };
+  for (const Case& c : cases) {
+    io::SliceReader r(bytes(c.line));
+    String s = String::from(">");
+    io::Result<usize> n = r.read_line(s);
+    EXPECT_EQ(n.is_ok(), c.valid) << c.line;
+    EXPECT_EQ(text(s), c.valid ? ">" + c.line : ">") << c.line;
+  }
+}
+
 TEST(ReadLine, AnErrorMidLineKeepsTheValidPart) {
   ChunkedBufRead r({{"ab", None}, {"", Some(ErrorKind::TimedOut)}, {"c\n", None}});
   String s;
