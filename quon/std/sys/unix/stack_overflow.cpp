@@ -1,12 +1,11 @@
 #include "quon/std/sys/unix/stack_overflow.hpp"
 
-#include <errno.h>
-#include <string.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
 #include "quon/core/fmt.hpp"
 #include "quon/core/panicking.hpp"
+#include "quon/std/io/error.hpp"
 #include "quon/std/sys/unix/stdio.hpp"
 #include "quon/std/sys_common/rtabort.hpp"
 #include "quon/std/sys_common/thread_info.hpp"
@@ -21,28 +20,7 @@ namespace {
 
 usize page_size() { return static_cast<usize>(::sysconf(_SC_PAGESIZE)); }
 
-// An error number shown as the I/O error of it shows.
-struct OsError {
-  i32 code;
-};
-
 }  // namespace
-
-}  // namespace quon::std::sys::unix::stack_overflow
-
-namespace quon::core::fmt {
-template <>
-struct Display<::quon::std::sys::unix::stack_overflow::OsError> {
-  static Result fmt(const ::quon::std::sys::unix::stack_overflow::OsError& e, Formatter& f) {
-    char buf[128];
-    const char* text = ::strerror_r(e.code, buf, sizeof buf);
-    return f.write_fmt(format_args("{} (os error {})"_f,
-                                   Str::from_utf8_unchecked(text, __builtin_strlen(text)), e.code));
-  }
-};
-}  // namespace quon::core::fmt
-
-namespace quon::std::sys::unix::stack_overflow {
 
 void Handler::drop_stack(void* data) {
   stack_t disable{};
@@ -65,10 +43,10 @@ void* get_stack() {
                        MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (start == MAP_FAILED)
     core::panicking::panic_fmt(
-        format_args("failed to allocate an alternative stack: {}"_f, OsError{errno}), Location());
+        format_args("failed to allocate an alternative stack: {}"_f, io::Error::last_os_error()), Location());
   if (::mprotect(start, page, PROT_NONE) != 0)
     core::panicking::panic_fmt(
-        format_args("failed to set up alternative stack guard page: {}"_f, OsError{errno}),
+        format_args("failed to set up alternative stack guard page: {}"_f, io::Error::last_os_error()),
         Location());
   void* base = static_cast<char*>(start) + page;
   stack_t stack{};
