@@ -17,6 +17,7 @@
 #include "quon/std/process.hpp"
 #include "quon/std/rt.hpp"
 #include "quon/std/sys/unix/stack_overflow.hpp"
+#include "rt_fault_signals.hpp"
 
 using namespace quon::prelude;
 namespace process = quon::std::process;

@@ -6,6 +6,7 @@
 #include "quon/prelude.hpp"
 #include "quon/std/rt.hpp"
 #include "quon/std/sys/unix/stack_overflow.hpp"
+#include "rt_fault_signals.hpp"
 
 using namespace quon::prelude;
 namespace stack_overflow = quon::std::sys::unix::stack_overflow;

@@ -2,11 +2,13 @@
 // the signal itself, silently.
 #include "quon/prelude.hpp"
 #include "quon/std/rt/main.hpp"
+#include "rt_fault_signals.hpp"
 
 using namespace quon::prelude;
 
 namespace {
-i32 run() {
+// The undefined-behaviour sanitizer would report the load instead.
+__attribute__((no_sanitize("null"))) i32 run() {
   volatile i32* volatile nothing = nullptr;
   return *nothing;
 }

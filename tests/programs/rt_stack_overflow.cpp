@@ -1,6 +1,7 @@
 // Unbounded recursion on the main thread is reported as a stack overflow.
 #include "quon/prelude.hpp"
 #include "quon/std/rt/main.hpp"
+#include "rt_fault_signals.hpp"
 
 using namespace quon::prelude;
 

@@ -8,6 +8,7 @@
 #include "quon/std/sys/unix/stack_overflow.hpp"
 #include "quon/std/sys/unix/thread/guard.hpp"
 #include "quon/std/sys_common/thread_info.hpp"
+#include "rt_fault_signals.hpp"
 
 using namespace quon::prelude;
 namespace sys = quon::std::sys;

@@ -15,6 +15,10 @@ using namespace quon::prelude;
 namespace stack_overflow = quon::std::sys::unix::stack_overflow;
 namespace guard = quon::std::sys::unix::thread::guard;
 
+// Under AddressSanitizer, alternate stacks are left to the library, as they
+// are in a program built without it.
+extern "C" const char* __asan_default_options() { return "use_sigaltstack=0"; }
+
 namespace {
 
 const usize PAGE = usize(sysconf(_SC_PAGESIZE));
