@@ -66,11 +66,13 @@ class Error {
   // An error of `kind` owning the error object `error`.
   QUON_EXPORT static Error _new(ErrorKind kind, BoxedError error);
   // `make` with kind `Other`.
-  template <class P>
-  static Error other(P&& payload) {
-    return make(ErrorKind::Other, ::std::forward<P>(payload));
-  }
   static Error other(Str message) { return make(ErrorKind::Other, message); }
+  static Error other(String message) { return make(ErrorKind::Other, ::std::move(message)); }
+  template <class E>
+    requires ::std::derived_from<::std::remove_cvref_t<E>, core::error::Error>
+  static Error other(E&& error) {
+    return make(ErrorKind::Other, ::std::forward<E>(error));
+  }
 
   // A C string that held a NUL: the constant `InvalidInput` error "data
   // provided contains a nul byte"; the rejected bytes are dropped.

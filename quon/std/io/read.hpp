@@ -62,16 +62,22 @@ inline usize checked_read_count(usize n, usize len) {
 // short ASCII lines skip the full UTF-8 check (a third of `read_line`'s time,
 // measured).
 inline bool is_ascii(Slice<const u8> bytes) {
+  constexpr u64 HIGH_BITS = 0x8080808080808080u;
   const u8* p = bytes.as_ptr();
-  usize i = 0;
-  for (; i + 8 <= bytes.len(); i += 8) {
+  const usize n = bytes.len();
+  auto word = [p](usize at) {
     u64 w;
-    __builtin_memcpy(&w, p + i, 8);
-    if (w & 0x8080808080808080u) return false;
+    __builtin_memcpy(&w, p + at, 8);
+    return w;
+  };
+  if (n < 8) {
+    for (usize i = 0; i < n; ++i)
+      if (p[i] >= 0x80) return false;
+    return true;
   }
-  for (; i < bytes.len(); ++i)
-    if (p[i] >= 0x80) return false;
-  return true;
+  for (usize i = 0; i + 8 <= n; i += 8)
+    if (word(i) & HIGH_BITS) return false;
+  return (word(n - 8) & HIGH_BITS) == 0;  // the tail, overlapping the last whole word
 }
 
 // Runs `step` (which appends bytes to the string's buffer) and keeps what it

@@ -276,6 +276,8 @@ TEST(IoError, TextPayloadBecomesAStringError) {
   io::Error s = io::Error::other(String::from("owned"));
   EXPECT_EQ(s.kind(), ErrorKind::Other);
   EXPECT_EQ(display(s), "owned");
+  EXPECT_EQ(display(io::Error::other("literal")), "literal");
+  EXPECT_EQ(display(io::Error::other(Outer{})), "outer");
 }
 
 TEST(IoError, CustomErrorsLendTheirObjectsSourceNotTheObject) {

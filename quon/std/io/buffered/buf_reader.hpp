@@ -39,9 +39,6 @@ class ReadBuffer {
   explicit ReadBuffer(usize capacity) : block_(alloc::raw_vec::RawVec<u8>::with_capacity(capacity)) {}
 
   usize capacity() const { return block_.capacity(); }
-  usize pos() const { return pos_; }
-  usize filled() const { return filled_; }
-  usize initialized() const { return initialized_; }
   bool is_empty() const { return pos_ >= filled_; }
   // The buffered data.
   Slice<const u8> buffer() const { return Slice<const u8>::from_raw_parts(block_.ptr() + pos_, filled_ - pos_); }
