@@ -28,7 +28,7 @@ template <quon::core::fmt::compile::Literal L, class... A>
 void println(quon::core::fmt::FormatString<L> format, const A&... args) {
   auto out = quon::std::sys::unix::stdio::panic_output();
   (void)quon::core::fmt::write(out, format, args...);
-  (void)out.write_str("\n");
+  (void)quon::core::fmt::write(out, "\n"_f);
 }
 
 void formatting() {

@@ -186,7 +186,8 @@ void default_hook(const PanicInfo& info) {
   Str name = "<unnamed>";
   if (current.is_some()) name = current.unwrap_unchecked().name().unwrap_or("<unnamed>");
 
-  auto out = sys::unix::stdio::panic_output();
+  auto err = sys::unix::stdio::panic_output();
+  sys::unix::stdio::FmtAdapter out(err);
   (void)core::fmt::write(out, "thread '{}' panicked at '{}', {}\n"_f, name, message, location);
   switch (style) {
     case panic::BacktraceStyle::Full:

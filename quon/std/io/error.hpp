@@ -76,7 +76,7 @@ class Error {
 
   // A C string that held a NUL: the constant `InvalidInput` error "data
   // provided contains a nul byte"; the rejected bytes are dropped.
-  Error(alloc::ffi::c_str::NulError) : Error(from_static_message(constants::NUL_IN_DATA)) {}
+  Error(::quon::alloc::ffi::c_str::NulError) : Error(from_static_message(constants::NUL_IN_DATA)) {}
 
   Error(Error&&) = default;
   Error& operator=(Error&&) = default;

@@ -1,23 +1,84 @@
-// The raw standard-error writer: unbuffered, lock-free writes to descriptor 2,
-// used by panic reports and fatal errors, which must work whatever state the
-// buffered streams are in.
+// The standard descriptors, raw: reads from descriptor 0 and writes to 1 and
+// 2, with no buffer, no lock and no state. They never open or close a
+// descriptor.
+//
+//     auto err = sys::unix::stdio::panic_output();
+//     io::Result<void> r = io::write_fmt(err, "fatal: {}\n"_f, what);
+//     (void)core::fmt::write(err, "as a text sink, errors dropped\n"_f);
+//
+// One call passes at most 2^31 - 2 bytes and 1024 slices, the platform's
+// limits; longer requests are partial reads or writes, which the loops of
+// `io::Read` and `io::Write` complete. Errors are reported as they come:
+// the closed-descriptor rule lives above, in `std::io::stdio`.
 #pragma once
 
 #include "quon/config.hpp"
-#include "quon/core/fmt/formatter.hpp"
+#include "quon/core/fmt.hpp"
+#include "quon/std/io/borrowed_buf.hpp"
+#include "quon/std/io/error.hpp"
+#include "quon/std/io/io_slice.hpp"
+#include "quon/std/io/read.hpp"
+#include "quon/std/io/write.hpp"
 
 namespace quon::std::sys::unix::stdio {
 
-// Writes all of `text` to descriptor 2, retrying interrupted and short
-// writes. A closed descriptor (EBADF) swallows the text silently.
-QUON_EXPORT core::fmt::Result write_stderr(Str text);
+// The largest count one `read` or `write` passes on.
+inline constexpr usize READ_LIMIT = 0x7fff'fffe;
 
-class PanicOutput final : public core::fmt::Write {
+// One clamped call on `fd` each; `EINTR` comes back as `Interrupted`.
+QUON_EXPORT io::Result<usize> read(i32 fd, Slice<u8> buf);
+QUON_EXPORT io::Result<usize> read_vectored(i32 fd, Slice<io::IoSliceMut> bufs);
+QUON_EXPORT io::Result<void> read_buf(i32 fd, io::BorrowedCursor cursor);
+QUON_EXPORT io::Result<usize> write(i32 fd, Slice<const u8> buf);
+QUON_EXPORT io::Result<usize> write_vectored(i32 fd, Slice<const io::IoSlice> bufs);
+
+class Stdin final : public io::Read {
  public:
-  core::fmt::Result write_str(Str text) override { return write_stderr(text); }
+  io::Result<usize> read(Slice<u8> buf) override { return stdio::read(0, buf); }
+  io::Result<usize> read_vectored(Slice<io::IoSliceMut> bufs) override {
+    return stdio::read_vectored(0, bufs);
+  }
+  bool is_read_vectored() const override { return true; }
+  io::Result<void> read_buf(io::BorrowedCursor cursor) override { return stdio::read_buf(0, cursor); }
 };
 
-// The writer panics and fatal errors print to.
-inline PanicOutput panic_output() { return PanicOutput(); }
+// Standard output (`FD` 1) or standard error (`FD` 2).
+template <i32 FD>
+class RawWriter final : public io::Write {
+ public:
+  io::Result<usize> write(Slice<const u8> buf) override { return stdio::write(FD, buf); }
+  io::Result<usize> write_vectored(Slice<const io::IoSlice> bufs) override {
+    return stdio::write_vectored(FD, bufs);
+  }
+  bool is_write_vectored() const override { return true; }
+  io::Result<void> flush() override { return Ok(); }
+};
+
+using Stdout = RawWriter<1>;
+using Stderr = RawWriter<2>;
+
+// The writer panics and fatal errors print to: standard error, unlocked.
+inline Stderr panic_output() { return Stderr(); }
+
+// A text sink over a byte stream for the panic paths, which have nowhere to
+// report an I/O error: the first one ends the formatting, and is dropped.
+class FmtAdapter final : public core::fmt::Write {
+ public:
+  explicit FmtAdapter(io::Write& out) : out_(&out) {}
+  core::fmt::Result write_str(Str text) override {
+    if (out_->write_all(text.as_bytes()).is_err()) return Err(core::fmt::Error{});
+    return Ok();
+  }
+
+ private:
+  io::Write* out_;
+};
 
 }  // namespace quon::std::sys::unix::stdio
+
+namespace quon::core::fmt {
+template <::quon::i32 FD>
+struct WriteAdapter<::quon::std::sys::unix::stdio::RawWriter<FD>> {
+  using Type = ::quon::std::sys::unix::stdio::FmtAdapter;
+};
+}  // namespace quon::core::fmt
