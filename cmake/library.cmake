@@ -9,10 +9,11 @@ target_include_directories(quon PUBLIC ${CMAKE_SOURCE_DIR})
 target_compile_features(quon PUBLIC cxx_std_20)
 target_compile_definitions(quon PRIVATE QUON_BUILDING_LIBRARY)
 # The library itself uses no C++ runtime: no exceptions, no RTTI, no libstdc++.
+# Its frames still carry unwind tables, since panics unwind through them.
 # Initial-exec TLS: the library is linked at start-up, never opened later.
 target_compile_options(quon PRIVATE
-  $<$<COMPILE_LANGUAGE:CXX>:-fno-exceptions -fno-rtti -fvisibility=hidden
-  -fvisibility-inlines-hidden -ftls-model=initial-exec -fno-plt>)
+  $<$<COMPILE_LANGUAGE:CXX>:-fno-exceptions -fno-rtti -fasynchronous-unwind-tables
+  -fvisibility=hidden -fvisibility-inlines-hidden -ftls-model=initial-exec -fno-plt>)
 # A dropped Result is an error in every program that uses the library.
 target_compile_options(quon PUBLIC $<$<COMPILE_LANGUAGE:CXX>:-Werror=unused-result>)
 set_target_properties(quon PROPERTIES LINKER_LANGUAGE C OUTPUT_NAME quon)

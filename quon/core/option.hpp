@@ -17,13 +17,21 @@
 #include <utility>
 
 #include "quon/config.hpp"
+#include "quon/core/char_/char.hpp"
 #include "quon/core/primitive.hpp"
 #include "quon/core/panic/location.hpp"
+
+namespace quon::core::str {
+class Str;
+}
+namespace quon {
+using core::str::Str;
+}
 
 namespace quon::core::option {
 
 // Panics with `msg`; the failure path of `Option::expect`.
-[[noreturn]] QUON_EXPORT void expect_failed(Str msg, Location loc);
+[[noreturn]] QUON_EXPORT void expect_failed(const Str& msg, Location loc);
 
 // Panics with "called `Option::unwrap()` on a `None` value".
 [[noreturn]] QUON_EXPORT void unwrap_failed(Location loc);
@@ -125,15 +133,15 @@ class [[nodiscard]] Option {
     return ::std::move(value_);
   }
   // The value. Panics: `None`, with `msg`.
-  constexpr T& expect(Str msg, Location loc = {}) & {
+  constexpr T& expect(const Str& msg, Location loc = {}) & {
     if (!some_) expect_failed(msg, loc);
     return value_;
   }
-  constexpr const T& expect(Str msg, Location loc = {}) const& {
+  constexpr const T& expect(const Str& msg, Location loc = {}) const& {
     if (!some_) expect_failed(msg, loc);
     return value_;
   }
-  constexpr T expect(Str msg, Location loc = {}) && {
+  constexpr T expect(const Str& msg, Location loc = {}) && {
     if (!some_) expect_failed(msg, loc);
     return ::std::move(value_);
   }
@@ -242,7 +250,7 @@ class [[nodiscard]] Option<T&> {
     if (!ptr_) unwrap_failed(loc);
     return *ptr_;
   }
-  constexpr T& expect(Str msg, Location loc = {}) const {
+  constexpr T& expect(const Str& msg, Location loc = {}) const {
     if (!ptr_) expect_failed(msg, loc);
     return *ptr_;
   }
@@ -288,3 +296,14 @@ using core::option::None;
 using core::option::Option;
 using core::option::Some;
 }  // namespace quon
+
+namespace quon::core::char_ {
+constexpr option::Option<Char> Char::from_u32(u32 code) {
+  if (!is_scalar_value(code)) return option::None;
+  return option::Some(Char(code, Raw{}));
+}
+}  // namespace quon::core::char_
+
+// Options of text are everywhere; the text view (and its searching members,
+// which return options) comes with them.
+#include "quon/core/str/view.hpp"

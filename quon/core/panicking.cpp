@@ -16,7 +16,9 @@ namespace {
 constexpr Location LIBRARY_LOCATION = Location::internal_constructor(
     "quon/core/panicking.cpp", sizeof("quon/core/panicking.cpp") - 1, 1, 1);
 
-[[noreturn]] void begin(const fmt::Arguments& args, const Location& loc, bool can_unwind) {
+// Inlined: every frame between a panic and its catch costs the unwinder twice.
+[[noreturn]] QUON_INLINE void begin(const fmt::Arguments& args, const Location& loc,
+                                    bool can_unwind) {
   panic::PanicInfo info(&args, &loc, can_unwind);
   quon_begin_unwind(&info);
 }
@@ -45,10 +47,44 @@ void panic_bounds_check(usize index, usize len, Location loc) {
 
 void panic_cannot_unwind() { panic_nounwind("panic in a function that cannot unwind"); }
 
+void const_panic_fmt(const fmt::Arguments& args, Location loc) {
+  Option<Str> text = args.as_str();
+  if (text.is_none()) panic("const_panic_fmt: the message must be literal text", loc);
+  panic_display(text.unwrap_unchecked(), loc);
+}
+
+void assert_failed_inner(AssertKind kind, const void* left, fmt::FormatFn left_fmt,
+                         const void* right, fmt::FormatFn right_fmt, const fmt::Arguments* args,
+                         Location loc) {
+  Str op = kind == AssertKind::Eq ? Str("==") : kind == AssertKind::Ne ? Str("!=") : Str("matches");
+  const fmt::ArgumentV1 values[] = {{left, left_fmt}, {right, right_fmt}};
+  if (args == nullptr) {
+    const Str pieces[] = {"assertion failed: `(left ", " right)`\n  left: `", "`,\n right: `", "`"};
+    const fmt::ArgumentV1 all[] = {
+        {&op, &fmt::format_erased<fmt::Display, Str>}, values[0], values[1]};
+    panic_fmt(fmt::Arguments::new_v1(pieces, all), loc);
+  }
+  const Str pieces[] = {"assertion failed: `(left ", " right)`\n  left: `", "`,\n right: `", "`: "};
+  const fmt::ArgumentV1 all[] = {{&op, &fmt::format_erased<fmt::Display, Str>},
+                                 values[0],
+                                 values[1],
+                                 {args, &fmt::format_erased<fmt::Display, fmt::Arguments>}};
+  panic_fmt(fmt::Arguments::new_v1(pieces, all), loc);
+}
+
 }  // namespace quon::core::panicking
 
+namespace quon::core::fmt {
+Result Debug<panicking::AssertKind>::fmt(panicking::AssertKind kind, Formatter& f) {
+  using panicking::AssertKind;
+  return f.write_str(kind == AssertKind::Eq   ? Str("Eq")
+                     : kind == AssertKind::Ne ? Str("Ne")
+                                              : Str("Match"));
+}
+}  // namespace quon::core::fmt
+
 namespace quon::core::option {
-void expect_failed(Str msg, Location loc) { panicking::panic_display(msg, loc); }
+void expect_failed(const Str& msg, Location loc) { panicking::panic_display(msg, loc); }
 void unwrap_failed(Location loc) {
   panicking::panic("called `Option::unwrap()` on a `None` value", loc);
 }

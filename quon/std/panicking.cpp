@@ -1,23 +1,301 @@
-// The panic handler. Until the panic runtime unwinds, a panic reports itself
-// on standard error and aborts the process.
+#include "quon/std/panicking.hpp"
+
+#include <errno.h>
+#include <pthread.h>
 #include <stdlib.h>
 
-#include "quon/core/fmt.hpp"
-#include "quon/core/panic/panic_info.hpp"
+#include "quon/alloc/string.hpp"
+#include "quon/std/panic.hpp"
 #include "quon/std/sys/unix/stdio.hpp"
+#include "quon/std/sys_common/backtrace.hpp"
+#include "quon/unwinding/exception.hpp"
+
+extern "C" void* __quon_try(void (*body)(void*), void* data);
 
 namespace quon::std::panicking {
 
-[[noreturn]] void begin_panic_handler(const core::panic::PanicInfo& info) {
-  const core::fmt::Arguments& message = info.message().unwrap();
-  const Location& location = info.location().unwrap();
+namespace {
+
+using core::any::AnyRef;
+using core::any::RawAny;
+using core::fmt::Arguments;
+
+// Catch boundaries active on this thread. A panic raised with none would
+// find no handler, or only a C++ `catch` that may swallow it: it aborts.
+thread_local usize CATCH_DEPTH = 0;
+
+// "Print" in the panic paths: one write to raw standard error, errors ignored.
+template <core::fmt::compile::Literal L, class... A>
+void print(core::fmt::FormatString<L> format, const A&... args) {
   auto out = sys::unix::stdio::panic_output();
-  (void)core::fmt::write(out, "thread '<unnamed>' panicked at '{}', {}\n"_f, message, location);
-  ::abort();
+  (void)core::fmt::write(out, format, args...);
+}
+
+// A fixed message: the payload is the text view itself.
+class StrPanicPayload final : public BoxMeUp {
+ public:
+  explicit StrPanicPayload(Str text) : text_(text) {}
+  RawAny take_box() override { return Payload::make(text_).into_raw(); }
+  AnyRef get() override { return AnyRef::of(text_); }
+
+ private:
+  Str text_;
+};
+
+// A formatted message, formatted only when someone looks at it.
+class PanicPayload final : public BoxMeUp {
+ public:
+  explicit PanicPayload(const Arguments& message) : message_(message) {}
+  RawAny take_box() override {
+    String text = ::std::move(fill());
+    return Payload::make(::std::move(text)).into_raw();
+  }
+  AnyRef get() override { return AnyRef::of(fill()); }
+
+ private:
+  String& fill() {
+    if (text_.is_none()) {
+      String text;
+      // A formatting function that fails leaves the text written so far.
+      (void)core::fmt::write(text, "{}"_f, message_);
+      text_ = Some(::std::move(text));
+    }
+    return text_.unwrap_unchecked();
+  }
+
+  const Arguments& message_;
+  Option<String> text_;
+};
+
+// A payload raised again: handed over as it is.
+class RewrapBox final : public BoxMeUp {
+ public:
+  explicit RewrapBox(Payload payload) : payload_(::std::move(payload)) {}
+  RawAny take_box() override { return ::std::move(payload_).into_raw(); }
+  AnyRef get() override { return payload_.as_any(); }
+
+ private:
+  Payload payload_;
+};
+
+// The hook lock, and the hook it guards (no table: the default hook).
+pthread_rwlock_t HOOK_LOCK = PTHREAD_RWLOCK_INITIALIZER;
+Hook::Raw HOOK = {nullptr, nullptr};
+
+void read_lock_hook() {
+  int r = ::pthread_rwlock_rdlock(&HOOK_LOCK);
+  if (r == EAGAIN) core::panicking::panic("rwlock maximum reader count exceeded", Location());
+  if (r == EDEADLK) core::panicking::panic("rwlock read lock would result in deadlock", Location());
+}
+
+void write_lock_hook() {
+  if (::pthread_rwlock_wrlock(&HOOK_LOCK) == EDEADLK)
+    core::panicking::panic("rwlock write lock would result in deadlock", Location());
+}
+
+void unlock_hook() { (void)::pthread_rwlock_unlock(&HOOK_LOCK); }
+
+// Swaps `hook` into `HOOK` and returns the previous one, raw.
+Hook::Raw replace_hook(Hook::Raw hook, const Location& loc) {
+  if (panicking())
+    core::panicking::panic("cannot modify the panic hook from a panicking thread", loc);
+  write_lock_hook();
+  Hook::Raw previous = HOOK;
+  HOOK = hook;
+  unlock_hook();
+  return previous;
+}
+
+void call_default_hook(const void*, const PanicInfo& info) { default_hook(info); }
+constexpr Hook::VTable DEFAULT_HOOK_VTABLE = {[](void*) {}, 0, 1, &call_default_hook};
+
+constinit ::std::atomic<bool> FIRST_PANIC{true};
+
+[[noreturn]] void failed_to_initiate(u32 code) {
+  unwinding::rtabort(format_args("failed to initiate panic, error {}"_f, code));
+}
+
+// `quon_panic`, inlined where the library raises: one frame less to unwind.
+[[noreturn]] QUON_INLINE void raise(BoxMeUp& payload) {
+  // With no boundary on this thread the unwinder's search would end at the
+  // top of the stack, unless a C++ `catch` swallowed the panic on the way.
+  u32 code = _URC_END_OF_STACK;
+  if (CATCH_DEPTH > 0) code = __quon_start_panic(&payload);
+  failed_to_initiate(code);
+}
+
+}  // namespace
+
+namespace panic_count {
+
+constinit ::std::atomic<usize> GLOBAL_PANIC_COUNT{0};
+
+namespace {
+thread_local usize LOCAL_PANIC_COUNT = 0;
+}
+
+Increase increase() {
+  usize global = GLOBAL_PANIC_COUNT.fetch_add(1, ::std::memory_order_relaxed);
+  if (global & ALWAYS_ABORT_FLAG) return {true, global & ~ALWAYS_ABORT_FLAG};
+  return {false, ++LOCAL_PANIC_COUNT};
+}
+
+void decrease() {
+  GLOBAL_PANIC_COUNT.fetch_sub(1, ::std::memory_order_relaxed);
+  LOCAL_PANIC_COUNT -= 1;
+}
+
+void set_always_abort() {
+  GLOBAL_PANIC_COUNT.fetch_or(ALWAYS_ABORT_FLAG, ::std::memory_order_relaxed);
+}
+
+usize get_count() { return LOCAL_PANIC_COUNT; }
+
+bool is_zero_slow_path() { return LOCAL_PANIC_COUNT == 0; }
+
+}  // namespace panic_count
+
+void set_hook(Hook hook, Location loc) {
+  Hook::Raw previous = replace_hook(::std::move(hook).into_raw(), loc);
+  // Destroyed outside the lock: its destructor is the program's code.
+  if (previous.vtable != nullptr) (void)Hook::from_raw(previous);
+}
+
+Hook take_hook(Location loc) {
+  Hook::Raw previous = replace_hook({nullptr, nullptr}, loc);
+  if (previous.vtable == nullptr) return Hook::from_raw({nullptr, &DEFAULT_HOOK_VTABLE});
+  return Hook::from_raw(previous);
+}
+
+void default_hook(const PanicInfo& info) {
+  // A panic while unwinding is shown in full.
+  panic::BacktraceStyle style =
+      panic_count::get_count() >= 2 ? panic::BacktraceStyle::Full : panic::get_backtrace_style();
+  const Location& location = info.location().unwrap();
+
+  AnyRef payload = info.payload();
+  Str message = "Box<dyn Any>";
+  if (auto text = payload.downcast_ref<Str>(); text.is_some()) {
+    message = text.unwrap_unchecked();
+  } else if (auto string = payload.downcast_ref<String>(); string.is_some()) {
+    message = string.unwrap_unchecked().as_str();
+  }
+  Str name = "<unnamed>";
+
+  auto out = sys::unix::stdio::panic_output();
+  (void)core::fmt::write(out, "thread '{}' panicked at '{}', {}\n"_f, name, message, location);
+  switch (style) {
+    case panic::BacktraceStyle::Full:
+      (void)sys_common::backtrace::print(out, sys_common::backtrace::PrintFmt::Full);
+      break;
+    case panic::BacktraceStyle::Short:
+      (void)sys_common::backtrace::print(out, sys_common::backtrace::PrintFmt::Short);
+      break;
+    case panic::BacktraceStyle::Off:
+      if (FIRST_PANIC.exchange(false, ::std::memory_order_relaxed))
+        (void)out.write_str(
+            "note: run with `QUON_BACKTRACE=1` environment variable to display a backtrace\n");
+      break;
+  }
+}
+
+// `quon_panic_with_hook`, inlined into the panic handler too.
+[[noreturn]] QUON_INLINE void panic_with_hook(BoxMeUp& payload, Option<const Arguments&> message,
+                                              const Location& location, bool can_unwind) {
+  panic_count::Increase counted = panic_count::increase();
+  const Arguments* message_ptr = message.is_some() ? &message.unwrap_unchecked() : nullptr;
+
+  if (counted.must_abort) {
+    if (counted.count > 2) {
+      print("thread panicked while processing panic. aborting.\n"_f);
+    } else {
+      PanicInfo info(message_ptr, &location, can_unwind);
+      print("{}\npanicked after panic::always_abort(), aborting.\n"_f, info);
+    }
+    ::abort();
+  }
+  // A panic in the hook of a panic during unwinding: the hook is not to be trusted.
+  if (counted.count > 2) {
+    print("thread panicked while processing panic. aborting.\n"_f);
+    ::abort();
+  }
+
+  {
+    PanicInfo info(message_ptr, &location, can_unwind);
+    read_lock_hook();
+    info.set_payload(payload.get());
+    if (HOOK.vtable == nullptr) {
+      default_hook(info);
+    } else {
+      HOOK.vtable->call(HOOK.data, info);
+    }
+    unlock_hook();
+  }
+
+  if (counted.count >= 2 || !can_unwind) {
+    if (!can_unwind) {
+      print("thread caused non-unwinding panic. aborting.\n"_f);
+    } else {
+      print("thread panicked while panicking. aborting.\n"_f);
+    }
+    ::abort();
+  }
+  raise(payload);
+}
+
+void quon_panic_with_hook(BoxMeUp& payload, Option<const Arguments&> message,
+                          const Location& location, bool can_unwind) {
+  panic_with_hook(payload, message, location, can_unwind);
+}
+
+// The handler's body, inlined into both its names: every frame between a
+// panic and its catch costs the unwinder twice.
+[[noreturn]] QUON_INLINE void handle_panic(const PanicInfo& info) {
+  const Arguments& message = info.message().unwrap();
+  const Location& location = info.location().unwrap();
+  sys_common::backtrace::__quon_end_short_backtrace([&]() __attribute__((always_inline)) {
+    Option<Str> text = message.as_str();
+    StrPanicPayload fixed(text.unwrap_or(Str()));
+    PanicPayload formatted(message);
+    BoxMeUp& payload = text.is_some() ? static_cast<BoxMeUp&>(fixed) : formatted;
+    panic_with_hook(payload, message, location, info.can_unwind());
+  });
+  __builtin_unreachable();
+}
+
+void begin_panic_handler(const PanicInfo& info) { handle_panic(info); }
+
+void quon_panic_without_hook(Payload payload) {
+  (void)panic_count::increase();
+  RewrapBox rewrapped(::std::move(payload));
+  raise(rewrapped);
+}
+
+void* catch_raw(void (*body)(void*), void* data) {
+  CATCH_DEPTH += 1;
+  void* exception = __quon_try(body, data);
+  CATCH_DEPTH -= 1;
+  return exception;
+}
+
+Payload try_cleanup(void* exception) {
+  Payload payload = Payload::from_raw(__quon_panic_cleanup(exception));
+  panic_count::decrease();
+  return payload;
+}
+
+void continue_unwind(void* exception) {
+  auto* header = static_cast<_Unwind_Exception*>(exception);
+  u32 code = _URC_END_OF_STACK;
+  if (header->exception_class != unwinding::EXCEPTION_CLASS || CATCH_DEPTH > 0)
+    code = _Unwind_Resume_or_Rethrow(header);
+  failed_to_initiate(code);
 }
 
 }  // namespace quon::std::panicking
 
-extern "C" QUON_EXPORT [[noreturn]] void quon_begin_unwind(const quon::core::panic::PanicInfo* info) {
-  quon::std::panicking::begin_panic_handler(*info);
-}
+namespace qp = quon::std::panicking;
+
+void quon_begin_unwind(const quon::core::panic::PanicInfo* info) { qp::handle_panic(*info); }
+
+void quon_panic(quon::core::panic::BoxMeUp* payload) { qp::raise(*payload); }

@@ -162,10 +162,10 @@ TEST_F(GrowthDeathTest, CapacityOverflowPanics) {
         v.reserve(static_cast<usize>(-1));
       },
       "^thread '<unnamed>' panicked at 'capacity overflow', "
-      "quon/alloc/raw_vec\\.cpp:[0-9]+:[0-9]+\n$");
+      "quon/alloc/raw_vec\\.cpp:[0-9]+:[0-9]+\n");
   EXPECT_DEATH((void)Vec<u64>::with_capacity(usize{1} << 61),
                "^thread '<unnamed>' panicked at 'capacity overflow', "
-               "quon/alloc/raw_vec\\.cpp:[0-9]+:[0-9]+\n$");
+               "quon/alloc/raw_vec\\.cpp:[0-9]+:[0-9]+\n");
   EXPECT_DEATH((void)String::with_capacity(static_cast<usize>(INT64_MAX) + 1),
                "panicked at 'capacity overflow'");
 }

@@ -33,9 +33,9 @@ TEST(CountedBoxLayoutDeathTest, OverflowPanicsWithTheLayoutError) {
   EXPECT_DEATH((void)quon::alloc::rc::rcbox_layout_for_value_layout(layout(max - 7, 1)),
                "^thread '<unnamed>' panicked at 'called `Result::unwrap\\(\\)` on an `Err` value: "
                "LayoutError', "
-               "quon/alloc/rc\\.cpp:[0-9]+:[0-9]+\n$");
+               "quon/alloc/rc\\.cpp:[0-9]+:[0-9]+\n");
   EXPECT_DEATH((void)quon::alloc::sync::arcinner_layout_for_value_layout(layout(max - 8, 8)),
                "^thread '<unnamed>' panicked at 'called `Result::unwrap\\(\\)` on an `Err` value: "
                "LayoutError', "
-               "quon/alloc/sync\\.cpp:[0-9]+:[0-9]+\n$");
+               "quon/alloc/sync\\.cpp:[0-9]+:[0-9]+\n");
 }

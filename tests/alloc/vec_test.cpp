@@ -137,7 +137,7 @@ using VecDeathTest = VecTest;
 // The caller's location for `remove`; the library's for the others.
 TEST_F(VecDeathTest, IndexPanicsNameIndexThenLength) {
   Vec<u32> v = numbers(3);
-  const std::string lib = ", quon/alloc/vec\\.hpp:[0-9]+:[0-9]+\n$";
+  const std::string lib = ", quon/alloc/vec\\.hpp:[0-9]+:[0-9]+\n";
   EXPECT_DEATH(
       v.insert(4, 0),
       "^thread '<unnamed>' panicked at 'insertion index \\(is 4\\) should be <= len \\(is 3\\)'" +
@@ -151,13 +151,13 @@ TEST_F(VecDeathTest, IndexPanicsNameIndexThenLength) {
       "^thread '<unnamed>' panicked at '`at` split index \\(is 7\\) should be <= len \\(is 3\\)'" +
           lib);
   const std::string here =
-      ", tests/alloc/vec_test\\.cpp:" + std::to_string(__LINE__ + 1) + ":[0-9]+\n$";
+      ", tests/alloc/vec_test\\.cpp:" + std::to_string(__LINE__ + 1) + ":[0-9]+\n";
   EXPECT_DEATH(
       (void)v.remove(3),
       "^thread '<unnamed>' panicked at 'removal index \\(is 3\\) should be < len \\(is 3\\)'" +
           here);
   const std::string at =
-      ", tests/alloc/vec_test\\.cpp:" + std::to_string(__LINE__ + 1) + ":[0-9]+\n$";
+      ", tests/alloc/vec_test\\.cpp:" + std::to_string(__LINE__ + 1) + ":[0-9]+\n";
   EXPECT_DEATH(
       (void)v[5],
       "^thread '<unnamed>' panicked at 'index out of bounds: the len is 3 but the index is 5'" +

@@ -160,11 +160,11 @@ TEST(AllocErrorHookDeathTest, TheHookRunsThenTheProcessAborts) {
       },
       ::testing::KilledBySignal(SIGABRT),
       "^thread '<unnamed>' panicked at 'memory allocation of 1024 bytes failed', "
-      "quon/std/alloc\\.cpp:[0-9]+:[0-9]+\n$");
+      "quon/std/alloc\\.cpp:[0-9]+:[0-9]+\n");
 }
 
 TEST(AllocErrorHookDeathTest, TheAllocationLayersOwnHandlerPanics) {
   EXPECT_EXIT(__qdl_oom(1024, 1), ::testing::KilledBySignal(SIGABRT),
               "^thread '<unnamed>' panicked at 'memory allocation of 1024 bytes failed', "
-              "quon/alloc/alloc\\.cpp:[0-9]+:[0-9]+\n$");
+              "quon/alloc/alloc\\.cpp:[0-9]+:[0-9]+\n");
 }

@@ -3,16 +3,25 @@
 //     Char c = U'é';                        // checked when compiled
 //     Option<Char> d = Char::from_u32(n);   // checked at run time
 //
-// The namespace is `char_` because `char` is a C++ keyword.
+// The conversions that can fail with an error value (`try_from`,
+// `from_str`, `try_into_u8`) are in char_/convert.hpp, UTF-16 decoding in
+// char_/decode.hpp. The namespace is `char_` because `char` is a C++ keyword.
 #pragma once
 
 #include <compare>
 
 #include "quon/core/primitive.hpp"
 
+namespace quon::core::option {
+template <class T>
+class Option;
+}
+
 namespace quon::core::char_ {
 
 inline constexpr u32 MAX_CODE = 0x10FFFF;
+// U+FFFD, which stands in for undecodable input.
+inline constexpr u32 REPLACEMENT_CODE = 0xFFFD;
 
 constexpr bool is_scalar_value(u32 code) {
   return code <= MAX_CODE && (code < 0xD800 || code > 0xDFFF);
@@ -30,6 +39,9 @@ class Char {
     if (code_ >= 0x80) invalid_literal();
   }
 
+  // The character `code`, or `None` for a surrogate or a value above 0x10FFFF.
+  // (Defined with `Option`, in option.hpp.)
+  static constexpr option::Option<Char> from_u32(u32 code);
   // Safety: `code` must be a scalar value.
   static constexpr Char from_u32_unchecked(u32 code) { return Char(code, Raw{}); }
 
@@ -67,6 +79,22 @@ class Char {
     return 4;
   }
 
+  // Units of the UTF-16 encoding: 1 below 0x10000, else 2.
+  constexpr usize len_utf16() const { return code_ < 0x10000 ? 1 : 2; }
+
+  // Writes the UTF-16 encoding into `out` (at least `len_utf16()` units) and
+  // returns its length.
+  constexpr usize encode_utf16_raw(u16* out) const {
+    if (code_ < 0x10000) {
+      out[0] = static_cast<u16>(code_);
+      return 1;
+    }
+    u32 c = code_ - 0x10000;
+    out[0] = static_cast<u16>(0xD800 | (c >> 10));
+    out[1] = static_cast<u16>(0xDC00 | (c & 0x3FF));
+    return 2;
+  }
+
   constexpr bool operator==(const Char&) const = default;
   constexpr auto operator<=>(const Char&) const = default;
 
@@ -83,3 +111,6 @@ class Char {
 namespace quon {
 using core::char_::Char;
 }
+
+// `Char::from_u32` returns an option; option.hpp defines it.
+#include "quon/core/option.hpp"

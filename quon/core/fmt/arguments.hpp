@@ -93,6 +93,19 @@ class Arguments {
     return None;
   }
 
+  // A guess at the output length, to pre-size a string: the literal length
+  // without arguments; none when the text starts with an argument and holds
+  // under 16 bytes of literal text; otherwise twice the literal length (0
+  // when that overflows).
+  constexpr usize estimated_capacity() const {
+    usize pieces_len = 0;
+    for (const Str& piece : pieces_) pieces_len += piece.len();
+    if (args_.is_empty()) return pieces_len;
+    if (!pieces_.is_empty() && pieces_.as_ptr()[0].is_empty() && pieces_len < 16) return 0;
+    usize doubled;
+    return __builtin_mul_overflow(pieces_len, usize{2}, &doubled) ? 0 : doubled;
+  }
+
  private:
   constexpr Arguments(Slice<const Str> pieces, const ArgSpec* specs, usize specs_len,
                       Slice<const ArgumentV1> args)

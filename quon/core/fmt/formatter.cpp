@@ -32,7 +32,7 @@ usize char_count(Str text) {
 
 }  // namespace
 
-Result write(Write& sink, Arguments args) {
+Result write(Write& sink, const Arguments& args) {
   Formatter f(sink);
   const Str* pieces = args.pieces().as_ptr();
   usize piece_count = args.pieces().len();
@@ -69,9 +69,18 @@ Result Formatter::padding(usize count, Alignment default_align, usize& post) {
   Alignment a = align().unwrap_or(default_align);
   usize pre = 0;
   switch (a) {
-    case Alignment::Left: pre = 0; post = count; break;
-    case Alignment::Right: pre = count; post = 0; break;
-    case Alignment::Center: pre = count / 2; post = (count + 1) / 2; break;
+    case Alignment::Left:
+      pre = 0;
+      post = count;
+      break;
+    case Alignment::Right:
+      pre = count;
+      post = 0;
+      break;
+    case Alignment::Center:
+      pre = count / 2;
+      post = (count + 1) / 2;
+      break;
   }
   for (usize i = 0; i < pre; ++i) QUON_TRY(sink_->write_char(fill_));
   return Ok();
@@ -151,13 +160,13 @@ Result Formatter::pad_integral(bool is_nonnegative, Str prefix, Str digits) {
   return post_padding(post);
 }
 
-Result Formatter::write_formatted_parts(const num::fmt::Formatted& formatted) {
+Result Formatter::write_formatted_parts(const core::num::fmt::Formatted& formatted) {
   static constexpr char ZEROES[] =
       "0000000000000000000000000000000000000000000000000000000000000000";
   if (!formatted.sign.is_empty()) QUON_TRY(sink_->write_str(formatted.sign));
-  for (const num::fmt::Part& part : formatted.parts) {
+  for (const core::num::fmt::Part& part : formatted.parts) {
     switch (part.kind()) {
-      case num::fmt::Part::Kind::Zero: {
+      case core::num::fmt::Part::Kind::Zero: {
         usize n = part.zeros();
         while (n > 64) {
           QUON_TRY(sink_->write_str(Str::from_utf8_unchecked(ZEROES, 64)));
@@ -166,13 +175,13 @@ Result Formatter::write_formatted_parts(const num::fmt::Formatted& formatted) {
         if (n > 0) QUON_TRY(sink_->write_str(Str::from_utf8_unchecked(ZEROES, n)));
         break;
       }
-      case num::fmt::Part::Kind::Num: {
+      case core::num::fmt::Part::Kind::Num: {
         u8 digits[5];
         usize len = part.write(Slice<u8>(digits)).unwrap_unchecked();
         QUON_TRY(sink_->write_str(Str::from_utf8_unchecked(digits, len)));
         break;
       }
-      case num::fmt::Part::Kind::Copy: {
+      case core::num::fmt::Part::Kind::Copy: {
         Slice<const u8> b = part.bytes();
         QUON_TRY(sink_->write_str(Str::from_utf8_unchecked(b.as_ptr(), b.len())));
         break;
@@ -182,10 +191,10 @@ Result Formatter::write_formatted_parts(const num::fmt::Formatted& formatted) {
   return Ok();
 }
 
-Result Formatter::pad_formatted_parts(const num::fmt::Formatted& formatted) {
+Result Formatter::pad_formatted_parts(const core::num::fmt::Formatted& formatted) {
   if (width_.is_none()) return write_formatted_parts(formatted);
   usize width = width_.unwrap_unchecked();
-  num::fmt::Formatted copy = formatted;
+  core::num::fmt::Formatted copy = formatted;
   Char old_fill = fill_;
   u8 old_align = align_;
   if (sign_aware_zero_pad()) {

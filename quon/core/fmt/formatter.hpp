@@ -37,7 +37,7 @@ class DebugMap;
 
 // Runs `args` into `sink`; the first error from the sink or from a formatting
 // function ends the run with `Error`.
-QUON_EXPORT Result write(Write& sink, Arguments args);
+QUON_EXPORT Result write(Write& sink, const Arguments& args);
 
 // Where text goes. `write_str` is required; the others have defaults that
 // encode the character, or run the record through `write`.
@@ -104,9 +104,9 @@ class Formatter : public Write {
   // (ASCII), padded to the width (default alignment Right) or zero-padded.
   QUON_EXPORT Result pad_integral(bool is_nonnegative, Str prefix, Str digits);
   // Pre-formatted number parts, padded as numbers are.
-  QUON_EXPORT Result pad_formatted_parts(const num::fmt::Formatted& formatted);
+  QUON_EXPORT Result pad_formatted_parts(const core::num::fmt::Formatted& formatted);
   // Sign and parts, without padding.
-  QUON_EXPORT Result write_formatted_parts(const num::fmt::Formatted& formatted);
+  QUON_EXPORT Result write_formatted_parts(const core::num::fmt::Formatted& formatted);
 
   // Debug builders (fmt/builders.hpp). `debug_struct` and `debug_tuple`
   // write the name; `debug_list`, `debug_set` and `debug_map` the opening

@@ -3,8 +3,12 @@
 //
 //     Part parts[] = {Part::num(12), Part::copy("."), Part::zero(3)};  // "12.000"
 //     Formatted f{"-", parts};
+//
+// Debug prints a part as its variant and payload: `Zero(3)`, `Num(12)`,
+// `Copy([46])`.
 #pragma once
 
+#include "quon/core/fmt.hpp"
 #include "quon/core/option.hpp"
 #include "quon/core/primitive.hpp"
 #include "quon/core/slice/slice.hpp"
@@ -32,7 +36,8 @@ class Part {
   constexpr usize len() const {
     switch (kind_) {
       case Kind::Zero: return zeros_;
-      case Kind::Num: return num_ < 10 ? 1 : num_ < 100 ? 2 : num_ < 1000 ? 3 : num_ < 10000 ? 4 : 5;
+      case Kind::Num:
+        return num_ < 10 ? 1 : num_ < 100 ? 2 : num_ < 1000 ? 3 : num_ < 10000 ? 4 : 5;
       case Kind::Copy: return bytes_.len();
     }
     return 0;
@@ -65,3 +70,26 @@ struct Formatted {
 };
 
 }  // namespace quon::core::num::fmt
+
+namespace quon::core::fmt {
+
+template <>
+struct Debug<core::num::fmt::Part> {
+  static Result fmt(const core::num::fmt::Part& p, Formatter& f) {
+    switch (p.kind()) {
+      case core::num::fmt::Part::Kind::Zero: return f.debug_tuple_field1_finish("Zero", p.zeros());
+      case core::num::fmt::Part::Kind::Num: return f.debug_tuple_field1_finish("Num", p.value());
+      case core::num::fmt::Part::Kind::Copy: break;
+    }
+    return f.debug_tuple_field1_finish("Copy", p.bytes());
+  }
+};
+
+template <>
+struct Debug<core::num::fmt::Formatted> {
+  static Result fmt(const core::num::fmt::Formatted& v, Formatter& f) {
+    return f.debug_struct_field2_finish("Formatted", "sign", v.sign, "parts", v.parts);
+  }
+};
+
+}  // namespace quon::core::fmt

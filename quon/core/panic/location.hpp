@@ -49,5 +49,5 @@ namespace quon {
 using core::panic::location::Location;
 }
 
-// `Location::file` needs the text view, which itself reports locations.
-#include "quon/core/str/view.hpp"
+// `Location::file` is defined with the text view (str/view.hpp), which itself
+// takes locations; this header stays a leaf so that either may come first.

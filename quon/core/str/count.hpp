@@ -1,4 +1,6 @@
 // Counting the characters of a text.
+//
+//     usize n = core::str::count::count_chars("héllo");   // 5
 #pragma once
 
 #include "quon/config.hpp"
@@ -6,7 +8,8 @@
 
 namespace quon::core::str::count {
 
-// The number of characters (bytes that are not continuation bytes).
+// The number of characters: the bytes that are not continuation bytes.
+// Texts of 32 bytes and more are counted a word at a time.
 QUON_EXPORT usize count_chars(Str text);
 
 }  // namespace quon::core::str::count

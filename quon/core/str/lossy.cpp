@@ -1,5 +1,7 @@
 #include "quon/core/str/lossy.hpp"
 
+#include "quon/core/char_/escape.hpp"
+#include "quon/core/str/iter.hpp"
 #include "quon/core/str/validations.hpp"
 
 namespace quon::core::str::lossy {
@@ -32,8 +34,7 @@ bool accept_sequence(const u8* s, usize len, u8 lead, usize& i) {
         i += 1;
       }
       return true;
-    default:
-      return false;
+    default: return false;
   }
 }
 
@@ -55,6 +56,30 @@ Option<Utf8Chunk> Utf8Chunks::next() {
   Slice<const u8> invalid = Slice<const u8>::from_raw_parts(s + valid_up_to, i - valid_up_to);
   source_ = Slice<const u8>::from_raw_parts(s + i, len - i);
   return Some(Utf8Chunk(valid, invalid));
+}
+
+fmt::Result debug_fmt(Slice<const u8> bytes, fmt::Formatter& f) {
+  QUON_TRY(f.write_char(Char('"')));
+  for (Utf8Chunk chunk : Utf8Chunks(bytes)) {
+    // Unescaped characters are written in runs.
+    Str valid = chunk.valid();
+    const u8* run = valid.as_ptr();
+    for (auto [offset, c] : valid.char_indices()) {
+      char_::EscapeDebug escape = char_::escape_debug_ext(c, char_::escape::ESCAPE_ALL);
+      if (escape.len() == 1) continue;
+      const u8* at = valid.as_ptr() + offset;
+      QUON_TRY(f.write_str(Str::from_utf8_unchecked(run, static_cast<usize>(at - run))));
+      QUON_TRY(char_::escape::write_escape(escape, f));
+      run = at + c.len_utf8();
+    }
+    QUON_TRY(f.write_str(
+        Str::from_utf8_unchecked(run, static_cast<usize>(valid.as_ptr() + valid.len() - run))));
+    for (u8 b : chunk.invalid()) {
+      const u8 hex[4] = {'\\', 'x', "0123456789ABCDEF"[b >> 4], "0123456789ABCDEF"[b & 0xF]};
+      QUON_TRY(f.write_str(Str::from_utf8_unchecked(hex, 4)));
+    }
+  }
+  return f.write_char(Char('"'));
 }
 
 }  // namespace quon::core::str::lossy

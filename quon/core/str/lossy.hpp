@@ -5,9 +5,11 @@
 //       out.push_str(chunk.valid());
 //       if (!chunk.invalid().is_empty()) out.push(U'\uFFFD');
 //     }
+//     format("{:?}"_f, Utf8Chunks(bytes).debug());   // "a\xFFb" for 61 FF 62
 #pragma once
 
 #include "quon/config.hpp"
+#include "quon/core/fmt.hpp"
 #include "quon/core/option.hpp"
 #include "quon/core/slice/slice.hpp"
 #include "quon/core/str/view.hpp"
@@ -34,6 +36,15 @@ class Utf8Chunk {
   Slice<const u8> invalid_;
 };
 
+// Bytes shown as a quoted text: valid characters escaped as in the Debug form
+// of text (both quotes escaped), each invalid byte as "\xFF".
+struct Debug {
+  Slice<const u8> bytes;
+};
+
+// Writes `bytes` in the quoted form of `Debug`.
+QUON_EXPORT fmt::Result debug_fmt(Slice<const u8> bytes, fmt::Formatter& f);
+
 // The chunks of a byte span, front to back; an empty span has none.
 class Utf8Chunks {
  public:
@@ -44,6 +55,8 @@ class Utf8Chunks {
 
   // The bytes not yet examined.
   constexpr Slice<const u8> source() const { return source_; }
+  // Those bytes, to be shown in the quoted form.
+  constexpr Debug debug() const { return Debug{source_}; }
 
   // Range-for support: `for (Utf8Chunk c : Utf8Chunks(bytes))`.
   struct End {};
@@ -74,3 +87,24 @@ namespace quon::core::str {
 using lossy::Utf8Chunk;
 using lossy::Utf8Chunks;
 }  // namespace quon::core::str
+
+namespace quon::core::fmt {
+template <>
+struct Debug<str::lossy::Debug> {
+  static Result fmt(const str::lossy::Debug& d, Formatter& f) {
+    return str::lossy::debug_fmt(d.bytes, f);
+  }
+};
+template <>
+struct Debug<str::Utf8Chunk> {
+  static Result fmt(const str::Utf8Chunk& c, Formatter& f) {
+    return f.debug_struct_field2_finish("Utf8Chunk", "valid", c.valid(), "invalid", c.invalid());
+  }
+};
+template <>
+struct Debug<str::Utf8Chunks> {
+  static Result fmt(const str::Utf8Chunks& c, Formatter& f) {
+    return f.debug_struct_field1_finish("Utf8Chunks", "source", c.debug());
+  }
+};
+}  // namespace quon::core::fmt

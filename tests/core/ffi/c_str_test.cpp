@@ -101,5 +101,5 @@ TEST(CStrDeathTest, SliceFromPastTheTerminatorPanics) {
   EXPECT_DEATH(
       (void)c.slice_from(4),
       "^thread '<unnamed>' panicked at 'index out of bounds: the len is 4 but the index is 4', "
-      "tests/core/ffi/c_str_test\\.cpp:[0-9]+:[0-9]+\n$");
+      "tests/core/ffi/c_str_test\\.cpp:[0-9]+:[0-9]+\n");
 }

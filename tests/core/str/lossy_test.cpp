@@ -74,7 +74,7 @@ TEST(Utf8Chunks, NextEndsAndSourceShrinks) {
 // input ends inside a sequence); and the chunks concatenate to the input.
 TEST(Utf8Chunks, AgreesWithValidationOnRandomInput) {
   std::mt19937 rng(7);
-  const u8 alphabet[] = {'a', 0x7F, 0x80, 0x8F, 0x90, 0x9F, 0xA0, 0xBF, 0xC0, 0xC1, 0xC2, 0xDF,
+  const u8 alphabet[] = {'a',  0x7F, 0x80, 0x8F, 0x90, 0x9F, 0xA0, 0xBF, 0xC0, 0xC1, 0xC2, 0xDF,
                          0xE0, 0xE1, 0xEC, 0xED, 0xEE, 0xEF, 0xF0, 0xF1, 0xF3, 0xF4, 0xF5, 0xFF};
   for (int round = 0; round < 20000; ++round) {
     Bytes input(rng() % 12);
@@ -89,8 +89,8 @@ TEST(Utf8Chunks, AgreesWithValidationOnRandomInput) {
         ASSERT_TRUE(checked.is_err());
         quon::core::str::Utf8Error e = checked.unwrap_err_unchecked();
         ASSERT_EQ(e.valid_up_to(), c.valid().len());
-        ASSERT_EQ(c.invalid().len(), e.error_len().is_some() ? e.error_len().unwrap()
-                                                             : rest.len() - e.valid_up_to());
+        ASSERT_EQ(c.invalid().len(),
+                  e.error_len().is_some() ? e.error_len().unwrap() : rest.len() - e.valid_up_to());
       }
       joined.insert(joined.end(), c.valid().as_ptr(), c.valid().as_ptr() + c.valid().len());
       joined.insert(joined.end(), c.invalid().begin(), c.invalid().end());
@@ -98,6 +98,44 @@ TEST(Utf8Chunks, AgreesWithValidationOnRandomInput) {
     }
     ASSERT_EQ(joined, input);
   }
+}
+
+std::string debug_of(const Bytes& input) {
+  String s = format("{:?}"_f, Utf8Chunks(span(input)).debug());
+  return text(s.as_str());
+}
+
+// Valid characters are escaped as in text Debug, with both quotes, the
+// backslash and grapheme extenders escaped; invalid bytes as \xHH.
+TEST(LossyDebug, QuotesEscapesAndShowsInvalidBytes) {
+  struct Case {
+    std::string input, want;
+  };
+  const Case cases[] = {
+      {"", R"("")"},
+      {"a\xFF"
+       "bc",
+       R"("a\xFFbc")"},
+      {"tab\t\"q\"'s\\", R"("tab\t\"q\"\'s\\")"},
+      {std::string("nul\0", 4), R"("nul\0")"},
+      {"\r\n", R"("\r\n")"},
+      {"é a\u0301 \u200B \U0001F600", R"("é a\u{301} \u{200b} 😀")"},
+      {"a\xF1\x80\x80"
+       "b\x80\x0A",
+       R"("a\xF1\x80\x80b\x80\n")"},
+      {"\xC0\xE2\x82", R"("\xC0\xE2\x82")"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(debug_of(Bytes(c.input.begin(), c.input.end())), c.want) << c.want;
+}
+
+TEST(LossyDebug, ChunksShowTheirParts) {
+  const Bytes input = {'a', 0xFF, 'b'};
+  Utf8Chunks it(span(input));
+  Option<Utf8Chunk> first = it.next();
+  EXPECT_EQ(text(format("{:?}"_f, first.unwrap()).as_str()),
+            R"(Utf8Chunk { valid: "a", invalid: [255] })");
+  EXPECT_EQ(text(format("{:?}"_f, it).as_str()), R"(Utf8Chunks { source: "b" })");
 }
 
 }  // namespace

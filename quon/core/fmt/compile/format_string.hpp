@@ -41,9 +41,9 @@ struct Layout {
   usize entry_count = 0;
   usize count_slots = 0;
   ArgSpec specs[N] = {};
-  bool fast = true;          // no specs: defaults, arguments in order
-  bool referenced[N] = {};   // by argument index, for indexes below N
-  usize args_needed = 0;     // highest referenced argument index + 1
+  bool fast = true;         // no specs: defaults, arguments in order
+  bool referenced[N] = {};  // by argument index, for indexes below N
+  usize args_needed = 0;    // highest referenced argument index + 1
 };
 
 template <usize N>
@@ -109,7 +109,8 @@ struct Tables {
 
   template <usize... I>
   static constexpr Array<Str, sizeof...(I)> make_pieces(::std::index_sequence<I...>) {
-    return {{Str::from_utf8_unchecked(parsed.text + parsed.piece_start[I], parsed.piece_len[I])...}};
+    return {
+        {Str::from_utf8_unchecked(parsed.text + parsed.piece_start[I], parsed.piece_len[I])...}};
   }
   template <usize... I>
   static constexpr Array<ArgSpec, sizeof...(I)> make_specs(::std::index_sequence<I...>) {
@@ -140,49 +141,137 @@ struct NthType<0, First, Rest...> {
 template <Trait t, class T>
 constexpr bool implements() {
   using U = ::std::remove_cvref_t<T>;
-  if constexpr (t == Trait::Display) return Implements<Display, U>;
-  else if constexpr (t == Trait::Debug) return Implements<Debug, U>;
-  else if constexpr (t == Trait::LowerHex) return Implements<LowerHex, U>;
-  else if constexpr (t == Trait::UpperHex) return Implements<UpperHex, U>;
-  else if constexpr (t == Trait::Octal) return Implements<Octal, U>;
-  else if constexpr (t == Trait::Binary) return Implements<Binary, U>;
-  else if constexpr (t == Trait::LowerExp) return Implements<LowerExp, U>;
-  else if constexpr (t == Trait::UpperExp) return Implements<UpperExp, U>;
-  else return Implements<Pointer, U>;
+  if constexpr (t == Trait::Display)
+    return Implements<Display, U>;
+  else if constexpr (t == Trait::Debug)
+    return Implements<Debug, U>;
+  else if constexpr (t == Trait::LowerHex)
+    return Implements<LowerHex, U>;
+  else if constexpr (t == Trait::UpperHex)
+    return Implements<UpperHex, U>;
+  else if constexpr (t == Trait::Octal)
+    return Implements<Octal, U>;
+  else if constexpr (t == Trait::Binary)
+    return Implements<Binary, U>;
+  else if constexpr (t == Trait::LowerExp)
+    return Implements<LowerExp, U>;
+  else if constexpr (t == Trait::UpperExp)
+    return Implements<UpperExp, U>;
+  else
+    return Implements<Pointer, U>;
 }
 
 template <Trait t, class T>
 constexpr FormatFn format_fn() {
   using U = ::std::remove_cvref_t<T>;
-  if constexpr (t == Trait::Display) return &format_erased<Display, U>;
-  else if constexpr (t == Trait::Debug) return &format_erased<Debug, U>;
-  else if constexpr (t == Trait::LowerHex) return &format_erased<LowerHex, U>;
-  else if constexpr (t == Trait::UpperHex) return &format_erased<UpperHex, U>;
-  else if constexpr (t == Trait::Octal) return &format_erased<Octal, U>;
-  else if constexpr (t == Trait::Binary) return &format_erased<Binary, U>;
-  else if constexpr (t == Trait::LowerExp) return &format_erased<LowerExp, U>;
-  else if constexpr (t == Trait::UpperExp) return &format_erased<UpperExp, U>;
-  else return &format_erased<Pointer, U>;
+  if constexpr (t == Trait::Display)
+    return &format_erased<Display, U>;
+  else if constexpr (t == Trait::Debug)
+    return &format_erased<Debug, U>;
+  else if constexpr (t == Trait::LowerHex)
+    return &format_erased<LowerHex, U>;
+  else if constexpr (t == Trait::UpperHex)
+    return &format_erased<UpperHex, U>;
+  else if constexpr (t == Trait::Octal)
+    return &format_erased<Octal, U>;
+  else if constexpr (t == Trait::Binary)
+    return &format_erased<Binary, U>;
+  else if constexpr (t == Trait::LowerExp)
+    return &format_erased<LowerExp, U>;
+  else if constexpr (t == Trait::UpperExp)
+    return &format_erased<UpperExp, U>;
+  else
+    return &format_erased<Pointer, U>;
 }
 
-// The first entry (by trait) whose argument lacks the trait, or `None`.
+// Compile errors. Each names the fault in its message and the place in its
+// template arguments, which the compiler prints beside the message, as in
+// `MalformedFormatString<ParseError::BadFormatSpec, ByteOffset<4>>`.
+template <usize N>
+struct ByteOffset {};
+template <usize N>
+struct Argument {};
+template <usize N>
+struct ArgumentsGiven {};
+template <class...>
+inline constexpr bool FAILS = false;
+
+template <ParseError E, class Where>
+struct MalformedFormatString {
+  static_assert(E != ParseError::UnmatchedOpenBrace,
+                "format string: '{' is not closed by '}' (write '{{' for a literal brace)");
+  static_assert(E != ParseError::UnmatchedCloseBrace,
+                "format string: unmatched '}' (write '}}' for a literal brace)");
+  static_assert(
+      E != ParseError::NamedArgument,
+      "format string: named arguments are not supported; use positions like {0} or {:1$}");
+  static_assert(E != ParseError::BadFormatSpec,
+                "format string: malformed placeholder; expected "
+                "{[position][:[[fill]align][+|-][#][0][width][.precision][type]]}");
+  static_assert(E != ParseError::UnknownType,
+                "format string: unknown format type (expected ?, x?, X?, x, X, o, b, e, E or p)");
+  static_assert(E != ParseError::NumberTooLarge,
+                "format string: a position, width or precision is too large");
+  static_assert(E != ParseError::InvalidUtf8, "format string: not valid UTF-8");
+  static constexpr bool ok = false;
+};
+
+template <class Index, class Given>
+struct ArgumentNotGiven {
+  static_assert(FAILS<Index>, "format string refers to an argument that was not given");
+  static constexpr bool ok = false;
+};
+
+template <class Index>
+struct ArgumentNeverUsed {
+  static_assert(FAILS<Index>, "an argument is never used by the format string");
+  static constexpr bool ok = false;
+};
+
+template <Trait t, class Index, class Type>
+struct MissingTrait {
+  static_assert(t != Trait::Display, "an argument does not implement Display ({})");
+  static_assert(t != Trait::Debug, "an argument does not implement Debug ({:?})");
+  static_assert(t != Trait::LowerHex, "an argument does not implement LowerHex ({:x})");
+  static_assert(t != Trait::UpperHex, "an argument does not implement UpperHex ({:X})");
+  static_assert(t != Trait::Octal, "an argument does not implement Octal ({:o})");
+  static_assert(t != Trait::Binary, "an argument does not implement Binary ({:b})");
+  static_assert(t != Trait::LowerExp, "an argument does not implement LowerExp ({:e})");
+  static_assert(t != Trait::UpperExp, "an argument does not implement UpperExp ({:E})");
+  static_assert(t != Trait::Pointer, "an argument does not implement Pointer ({:p})");
+  static constexpr bool ok = false;
+};
+
+template <class Index, class Type>
+struct CountNotUnsigned {
+  static_assert(FAILS<Index>,
+                "a width or precision argument ({:1$}, {:.1$}, {:.*}) must be an unsigned integer");
+  static constexpr bool ok = false;
+};
+
+// What a count argument may be: an unsigned integer no wider than `usize`.
+template <class T>
+inline constexpr bool IS_COUNT =
+    ::std::is_integral_v<T>&& ::std::is_unsigned_v<T> && !::std::is_same_v<T, bool> &&
+    !::std::is_same_v<T, char8_t> && !::std::is_same_v<T, char16_t> &&
+    !::std::is_same_v<T, char32_t> && sizeof(T) <= sizeof(usize);
+
+// Checks a format string against its argument types; the first fault found
+// (malformed text, then an argument out of range, a missing trait or a bad
+// count, then an unused argument) is a compile error.
 template <Literal S, class... A>
 struct Check {
   using T = Tables<S>;
-  static constexpr usize args = sizeof...(A);
+  static constexpr usize GIVEN = sizeof...(A);
 
   template <usize E>
   static constexpr bool entry_ok() {
     constexpr Entry e = T::layout.entries[E];
-    if constexpr (e.arg >= args) {
-      return true;  // reported as an argument out of range
-    } else {
-      using Arg = ::std::remove_cvref_t<typename NthType<e.arg, A...>::Type>;
-      if constexpr (e.is_count)
-        return ::std::is_integral_v<Arg> && ::std::is_unsigned_v<Arg> && !::std::is_same_v<Arg, bool>;
-      else
-        return implements<e.trait, Arg>();
-    }
+    using Arg = ::std::remove_cvref_t<typename NthType<e.arg, A...>::Type>;
+    if constexpr (e.is_count)
+      return IS_COUNT<Arg>;
+    else
+      return implements<e.trait, Arg>();
   }
   template <usize... E>
   static constexpr Option<usize> first_bad(::std::index_sequence<E...>) {
@@ -190,49 +279,33 @@ struct Check {
     ((bad.is_none() && !entry_ok<E>() ? (void)(bad = Some(E)) : (void)0), ...);
     return bad;
   }
-  static constexpr Option<usize> bad_entry =
-      first_bad(::std::make_index_sequence<T::layout.entry_count>());
-
-  static constexpr bool all_used() {
-    for (usize k = 0; k < args; ++k)
-      if (k >= sizeof(S.text) || !T::layout.referenced[k]) return false;
-    return true;
-  }
-  static constexpr bool lacks(Trait t) {
-    return bad_entry.is_some() && !T::layout.entries[bad_entry.unwrap_unchecked()].is_count &&
-           T::layout.entries[bad_entry.unwrap_unchecked()].trait == t;
-  }
-  static constexpr bool bad_count() {
-    return bad_entry.is_some() && T::layout.entries[bad_entry.unwrap_unchecked()].is_count;
+  static constexpr usize first_unused() {
+    for (usize k = 0; k < GIVEN; ++k)
+      if (k >= sizeof(S.text) || !T::layout.referenced[k]) return k;
+    return GIVEN;
   }
 
-  static constexpr ParseError error = T::parsed.error;
-  static_assert(error != ParseError::UnmatchedOpenBrace,
-                "format string: '{' is not closed by '}' (write '{{' for a literal brace)");
-  static_assert(error != ParseError::UnmatchedCloseBrace,
-                "format string: unmatched '}' (write '}}' for a literal brace)");
-  static_assert(error != ParseError::NamedArgument,
-                "format string: named arguments are not supported; use positions like {0}");
-  static_assert(error != ParseError::BadFormatSpec, "format string: malformed format spec");
-  static_assert(error != ParseError::UnknownType,
-                "format string: unknown format type (expected ?, x?, X?, x, X, o, b, e, E or p)");
-  static_assert(error != ParseError::InvalidUtf8, "format string: not valid UTF-8");
-  static constexpr bool parsed_ok = error == ParseError::None;
-  static_assert(!parsed_ok || T::layout.args_needed <= args,
-                "format string refers to an argument that was not given");
-  static_assert(!parsed_ok || all_used(), "an argument is never used by the format string");
-  static_assert(!lacks(Trait::Display), "an argument does not implement Display ({})");
-  static_assert(!lacks(Trait::Debug), "an argument does not implement Debug ({:?})");
-  static_assert(!lacks(Trait::LowerHex), "an argument does not implement LowerHex ({:x})");
-  static_assert(!lacks(Trait::UpperHex), "an argument does not implement UpperHex ({:X})");
-  static_assert(!lacks(Trait::Octal), "an argument does not implement Octal ({:o})");
-  static_assert(!lacks(Trait::Binary), "an argument does not implement Binary ({:b})");
-  static_assert(!lacks(Trait::LowerExp), "an argument does not implement LowerExp ({:e})");
-  static_assert(!lacks(Trait::UpperExp), "an argument does not implement UpperExp ({:E})");
-  static_assert(!lacks(Trait::Pointer), "an argument does not implement Pointer ({:p})");
-  static_assert(!bad_count(), "a width or precision argument must be an unsigned integer");
-  static constexpr bool ok = parsed_ok && T::layout.args_needed <= args && all_used() &&
-                             bad_entry.is_none();
+  static consteval bool diagnose() {
+    if constexpr (T::parsed.error != ParseError::None) {
+      return MalformedFormatString<T::parsed.error, ByteOffset<T::parsed.error_at>>::ok;
+    } else if constexpr (T::layout.args_needed > GIVEN) {
+      return ArgumentNotGiven<Argument<T::layout.args_needed - 1>, ArgumentsGiven<GIVEN>>::ok;
+    } else if constexpr (constexpr Option<usize> bad =
+                             first_bad(::std::make_index_sequence<T::layout.entry_count>());
+                         bad.is_some()) {
+      constexpr Entry e = T::layout.entries[bad.unwrap_unchecked()];
+      using Arg = ::std::remove_cvref_t<typename NthType<e.arg, A...>::Type>;
+      if constexpr (e.is_count)
+        return CountNotUnsigned<Argument<e.arg>, Arg>::ok;
+      else
+        return MissingTrait<e.trait, Argument<e.arg>, Arg>::ok;
+    } else if constexpr (first_unused() < GIVEN) {
+      return ArgumentNeverUsed<Argument<first_unused()>>::ok;
+    } else {
+      return true;
+    }
+  }
+  static constexpr bool ok = diagnose();
 };
 
 // A compiled record with its argument array. It refers to the arguments, so it
@@ -264,9 +337,9 @@ class FormatArgs {
   template <usize... E>
   constexpr FormatArgs(::std::index_sequence<E...>, const A&... args)
       : args_{{entry<E>(args...)...}}, counts_{} {
-    ((layout.entries[E].is_count ? (void)(counts_.items[layout.entries[E].count_slot] =
-                                              count_value<E>(args...))
-                                 : (void)0),
+    ((layout.entries[E].is_count
+          ? (void)(counts_.items[layout.entries[E].count_slot] = count_value<E>(args...))
+          : (void)0),
      ...);
   }
 

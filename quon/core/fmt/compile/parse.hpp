@@ -7,7 +7,9 @@
 //   width     integer | integer '$'           (a literal or a count argument)
 //   precision integer | integer '$' | '*'     ('*' takes the next argument)
 //   type      '' | '?' | 'x?' | 'X?' | 'x' | 'X' | 'o' | 'b' | 'e' | 'E' | 'p'
-// `{{` and `}}` stand for braces.
+// `{{` and `}}` stand for braces. The fill is any character but a brace.
+// Placeholders without a position take the arguments in order; `.*` takes
+// the precision from the next argument, before the value.
 #pragma once
 
 #include "quon/core/fmt/arguments.hpp"
@@ -25,7 +27,17 @@ struct Literal {
   static constexpr usize size = N - 1;
 };
 
-enum class Trait : u8 { Display, Debug, LowerHex, UpperHex, Octal, Binary, LowerExp, UpperExp, Pointer };
+enum class Trait : u8 {
+  Display,
+  Debug,
+  LowerHex,
+  UpperHex,
+  Octal,
+  Binary,
+  LowerExp,
+  UpperExp,
+  Pointer
+};
 
 enum class ParseError : u8 {
   None,
@@ -34,6 +46,7 @@ enum class ParseError : u8 {
   NamedArgument,
   BadFormatSpec,
   UnknownType,
+  NumberTooLarge,
   InvalidUtf8,
 };
 
@@ -69,6 +82,7 @@ struct Parsed {
   usize count = 0;  // placeholders
   usize implicit_args = 0;
   ParseError error = ParseError::None;
+  usize error_at = 0;  // byte offset of the fault in the format string
 };
 
 constexpr bool is_digit(char c) { return c >= '0' && c <= '9'; }
@@ -93,7 +107,7 @@ class Parser {
         emit('}');
         i_ += 2;
       } else if (c == '}') {
-        out_.error = ParseError::UnmatchedCloseBrace;
+        fail(ParseError::UnmatchedCloseBrace);
       } else if (c == '{') {
         out_.piece_len[piece] = out_.text_len - out_.piece_start[piece];
         ++piece;
@@ -117,14 +131,33 @@ class Parser {
   constexpr char peek(usize ahead) const { return i_ + ahead < len_ ? s_[i_ + ahead] : '\0'; }
   constexpr void emit(char c) { out_.text[out_.text_len++] = c; }
   constexpr bool at_end() const { return i_ >= len_; }
-  constexpr void fail(ParseError e) {
-    if (out_.error == ParseError::None) out_.error = e;
+  constexpr void fail(ParseError e) { fail_at(e, i_); }
+  constexpr void fail_at(ParseError e, usize at) {
+    if (out_.error != ParseError::None) return;
+    out_.error = e;
+    out_.error_at = at;
   }
 
   constexpr usize integer() {
     usize v = 0;
-    while (!at_end() && is_digit(s_[i_])) v = v * 10 + static_cast<usize>(s_[i_++] - '0');
+    while (!at_end() && is_digit(s_[i_])) {
+      usize d = static_cast<usize>(s_[i_] - '0');
+      if (v > (static_cast<usize>(-1) - d) / 10) {
+        fail(ParseError::NumberTooLarge);
+        return 0;
+      }
+      v = v * 10 + d;
+      ++i_;
+    }
     return v;
+  }
+
+  // `name$`, a named count, at the cursor.
+  constexpr bool named_count_ahead() const {
+    if (at_end() || !is_ident_start(s_[i_])) return false;
+    usize j = i_;
+    while (j < len_ && (is_ident_start(s_[j]) || is_digit(s_[j]))) ++j;
+    return j < len_ && s_[j] == '$';
   }
 
   // A width or precision: `N` or `N$`.
@@ -140,11 +173,8 @@ class Parser {
         c.tag = CountSpec::Tag::Literal;
       }
       c.value = v;
-    } else if (is_ident_start(s_[i_])) {
-      // `name$` would be a named count; a bare letter is the type.
-      usize j = i_;
-      while (j < len_ && (is_ident_start(s_[j]) || is_digit(s_[j]))) ++j;
-      if (j < len_ && s_[j] == '$') fail(ParseError::NamedArgument);
+    } else if (named_count_ahead()) {
+      fail(ParseError::NamedArgument);  // a bare letter is the type
     }
     return c;
   }
@@ -165,10 +195,14 @@ class Parser {
     }
   }
   static constexpr u8 align_of(char c) {
-    return c == '<' ? align::LEFT : c == '>' ? align::RIGHT : c == '^' ? align::CENTER : align::UNKNOWN;
+    return c == '<'   ? align::LEFT
+           : c == '>' ? align::RIGHT
+           : c == '^' ? align::CENTER
+                      : align::UNKNOWN;
   }
 
   constexpr void placeholder() {
+    usize open = i_ - 1;
     Placeholder p;
     bool explicit_position = false;
     if (!at_end() && is_digit(s_[i_])) {
@@ -182,8 +216,12 @@ class Parser {
       ++i_;
       spec(p);
     }
-    if (at_end() || s_[i_] != '}') {
-      fail(at_end() ? ParseError::UnmatchedOpenBrace : ParseError::BadFormatSpec);
+    if (at_end()) {
+      fail_at(ParseError::UnmatchedOpenBrace, open);
+      return;
+    }
+    if (s_[i_] != '}') {
+      fail(ParseError::BadFormatSpec);
       return;
     }
     ++i_;
@@ -226,8 +264,11 @@ class Parser {
         p.precision.value = out_.implicit_args++;
       } else if (!at_end() && is_digit(s_[i_])) {
         p.precision = count();
+      } else if (named_count_ahead()) {
+        fail(ParseError::NamedArgument);
+        return;
       } else {
-        fail(ParseError::BadFormatSpec);
+        if (!at_end()) fail(ParseError::BadFormatSpec);  // at the end: an unclosed '{'
         return;
       }
     }
@@ -236,7 +277,12 @@ class Parser {
 
   constexpr void type(Placeholder& p) {
     if (at_end() || s_[i_] == '}') return;
-    char c = s_[i_++];
+    char c = s_[i_];
+    if (!is_ident_start(c) && c != '?') {
+      fail(ParseError::BadFormatSpec);
+      return;
+    }
+    ++i_;
     if (c == '?') {
       p.trait = Trait::Debug;
     } else if ((c == 'x' || c == 'X') && peek(0) == '?') {
@@ -258,6 +304,7 @@ class Parser {
     } else if (c == 'p') {
       p.trait = Trait::Pointer;
     } else {
+      --i_;
       fail(ParseError::UnknownType);
     }
   }

@@ -1,0 +1,9 @@
+// `core::char_`: characters, their conversions and UTF-16 decoding.
+//
+//     Option<Char> c = Char::from_u32(0xE9);
+//     Result<Char, ParseCharError> d = char_::from_str("é");
+#pragma once
+
+#include "quon/core/char_/char.hpp"
+#include "quon/core/char_/convert.hpp"
+#include "quon/core/char_/decode.hpp"

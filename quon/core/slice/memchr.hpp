@@ -1,0 +1,26 @@
+// Byte search over byte spans, a pair of 8-byte words at a time.
+//
+//     Option<usize> i = memchr::memchr(',', text.as_bytes());   // first ','
+//     Option<usize> j = memchr::memrchr('/', path);             // last '/'
+//
+// Only bytes inside the span are read, whatever its length and alignment.
+#pragma once
+
+#include "quon/config.hpp"
+#include "quon/core/option.hpp"
+#include "quon/core/primitive.hpp"
+#include "quon/core/slice/slice.hpp"
+
+namespace quon::core::slice::memchr {
+
+// The index of the first `x` in `text`, or `None`.
+QUON_EXPORT Option<usize> memchr(u8 x, Slice<const u8> text);
+
+// `memchr` for spans of at least 16 bytes: a byte loop up to the first
+// 8-byte-aligned address, then two aligned words per step.
+QUON_EXPORT Option<usize> memchr_aligned(u8 x, Slice<const u8> text);
+
+// The index of the last `x` in `text`, or `None`.
+QUON_EXPORT Option<usize> memrchr(u8 x, Slice<const u8> text);
+
+}  // namespace quon::core::slice::memchr

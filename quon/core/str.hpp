@@ -1,0 +1,17 @@
+// `core::str`: UTF-8 text views and everything about them.
+//
+//     Str s = "héllo";
+//     usize n = s.chars().count();                            // 5
+//     Result<Str, Utf8Error> t = core::str::from_utf8(bytes);
+//     for (Utf8Chunk c : Utf8Chunks(bytes)) ...;              // lossy decoding
+#pragma once
+
+#include "quon/core/str/converts.hpp"
+#include "quon/core/str/count.hpp"
+#include "quon/core/str/error.hpp"
+#include "quon/core/str/iter.hpp"
+#include "quon/core/str/lossy.hpp"
+#include "quon/core/str/str_mut.hpp"
+#include "quon/core/str/traits.hpp"
+#include "quon/core/str/validations.hpp"
+#include "quon/core/str/view.hpp"

@@ -1,0 +1,55 @@
+// Backtraces of panics: the marker frames that bound a short backtrace, and
+// printing the backtrace of the calling thread.
+//
+//     __quon_begin_short_backtrace([&] { return thread_main(); });
+//
+// A short backtrace shows only the frames between the two markers: the
+// program's own, without the panic machinery above them or the thread and
+// program start-up below them.
+#pragma once
+
+#include <type_traits>
+#include <utility>
+
+#include "quon/config.hpp"
+#include "quon/core/fmt/formatter.hpp"
+
+namespace quon::std::sys_common::backtrace {
+
+enum class PrintFmt : u8 { Short, Full };
+
+// Writes the calling thread's backtrace to `out`; write errors are returned.
+QUON_EXPORT core::fmt::Result print(core::fmt::Write& out, PrintFmt format);
+
+namespace detail {
+// Keeps the marker's own frame on the stack: the call before it is no tail call.
+QUON_INLINE void keep_frame() { asm volatile("" ::: "memory"); }
+
+template <class F>
+QUON_INLINE decltype(auto) marked_call(F&& f) {
+  if constexpr (::std::is_void_v<::std::invoke_result_t<F&&>>) {
+    ::std::forward<F>(f)();
+    keep_frame();
+  } else {
+    decltype(auto) result = ::std::forward<F>(f)();
+    keep_frame();
+    return result;
+  }
+}
+}  // namespace detail
+
+// Runs `f`; this frame and the start-up frames that called it are left out
+// of short backtraces.
+template <class F>
+QUON_NOINLINE decltype(auto) __quon_begin_short_backtrace(F&& f) {
+  return detail::marked_call(::std::forward<F>(f));
+}
+
+// Runs `f`; this frame and the panic machinery it calls are left out of
+// short backtraces.
+template <class F>
+QUON_NOINLINE decltype(auto) __quon_end_short_backtrace(F&& f) {
+  return detail::marked_call(::std::forward<F>(f));
+}
+
+}  // namespace quon::std::sys_common::backtrace

@@ -1,0 +1,69 @@
+#include "quon/unwinding/exception.hpp"
+
+#include <stdlib.h>
+
+#include "quon/alloc/alloc.hpp"
+#include "quon/core/fmt.hpp"
+#include "quon/std/panic/payload.hpp"
+#include "quon/std/sys/unix/stdio.hpp"
+
+namespace quon::unwinding {
+
+namespace {
+// Its address, not its value, identifies this copy of the library.
+const u8 CANARY = 0;
+
+constexpr auto EXCEPTION_LAYOUT = core::alloc::Layout::of<Exception>();
+
+// The unwinder calls this when another runtime destroys one of our panics.
+void exception_cleanup(_Unwind_Reason_Code, _Unwind_Exception* header) {
+  auto* exception = reinterpret_cast<Exception*>(header);
+  { std::panic::Payload dropped = std::panic::Payload::from_raw(exception->cause); }
+  alloc::alloc::dealloc(exception, EXCEPTION_LAYOUT);
+  __quon_drop_panic();
+}
+}  // namespace
+
+void rtabort(core::fmt::Arguments message) {
+  auto out = std::sys::unix::stdio::panic_output();
+  (void)core::fmt::write(out, "fatal runtime error: {}\n"_f, message);
+  ::abort();
+}
+
+}  // namespace quon::unwinding
+
+using quon::unwinding::Exception;
+namespace unwinding = quon::unwinding;
+
+quon::u32 __quon_start_panic(quon::core::panic::BoxMeUp* payload) {
+  quon::core::any::RawAny cause = payload->take_box();
+  auto* exception =
+      reinterpret_cast<Exception*>(quon::alloc::alloc::alloc(unwinding::EXCEPTION_LAYOUT));
+  if (exception == nullptr) quon::alloc::alloc::handle_alloc_error(unwinding::EXCEPTION_LAYOUT);
+  *exception = Exception{
+      unwinding::EXCEPTION_CLASS, &unwinding::exception_cleanup, 0, 0, &unwinding::CANARY, cause};
+  return _Unwind_RaiseException(reinterpret_cast<_Unwind_Exception*>(exception));
+}
+
+quon::core::any::RawAny __quon_panic_cleanup(void* object) {
+  auto* exception = static_cast<Exception*>(object);
+  if (exception->exception_class != unwinding::EXCEPTION_CLASS) {
+    // Another runtime's: only it knows how to free the object.
+    _Unwind_DeleteException(static_cast<_Unwind_Exception*>(object));
+    __quon_foreign_exception();
+  }
+  if (exception->canary != &unwinding::CANARY) __quon_foreign_exception();
+  quon::core::any::RawAny cause = exception->cause;
+  quon::alloc::alloc::dealloc(exception, unwinding::EXCEPTION_LAYOUT);
+  return cause;
+}
+
+void __quon_drop_panic() {
+  using namespace quon::literals;
+  unwinding::rtabort(quon::format_args("Quon panics must be rethrown"_f));
+}
+
+void __quon_foreign_exception() {
+  using namespace quon::literals;
+  unwinding::rtabort(quon::format_args("Quon cannot catch foreign exceptions"_f));
+}
