@@ -24,19 +24,19 @@ configure() {  # build-dir, extra cmake arguments...
   cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
 }
 
-base_packages=(cmake ninja-build g++ python3)
+base_packages=(cmake ninja-build g++ python3 libgtest-dev)
 
 case "${1:-}" in
   tour)
     need_packages "${base_packages[@]}"
-    configure build -DQUON_TESTS=OFF
+    configure build
     ninja -C build tour
     shift
     ./build/examples/tour "$@"
     ;;
   test)
     need_packages "${base_packages[@]}" libgtest-dev unicode-data
-    configure build
+    configure build -DQUON_TESTS=ON -DQUON_EXAMPLES=ON
     ninja -C build
     ctest --test-dir build -j "$jobs" --output-on-failure
     configure build-asan -DQUON_SANITIZE=address,undefined -DQUON_EXAMPLES=OFF

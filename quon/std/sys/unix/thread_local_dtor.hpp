@@ -1,0 +1,19 @@
+// The per-thread destructor list behind thread-local values.
+//
+//     register_dtor(&slot, [](void* p) { static_cast<Slot*>(p)->~Slot(); });
+//
+// Destructors run when the thread ends, first registered first. A destructor
+// may register more; they run in a later round of the same thread exit.
+#pragma once
+
+#include "quon/config.hpp"
+
+namespace quon::std::sys::unix::thread_local_dtor {
+
+using Dtor = void (*)(void* object);
+
+// Arranges for `dtor(object)` at the calling thread's exit. Out of memory
+// goes to the allocation-failure handler.
+QUON_EXPORT void register_dtor(void* object, Dtor dtor);
+
+}  // namespace quon::std::sys::unix::thread_local_dtor

@@ -1,0 +1,52 @@
+#include "quon/std/thread/thread.hpp"
+
+#include <stdlib.h>
+
+#include <new>
+
+#include "quon/alloc/alloc.hpp"
+#include "quon/core/panicking.hpp"
+#include "quon/std/sys_common/thread_info.hpp"
+
+namespace quon::std::thread {
+
+namespace {
+constexpr auto INNER_LAYOUT = core::alloc::Layout::of<Inner>();
+}
+
+Thread Thread::make(Option<CString> name) {
+  void* p = alloc::alloc::alloc(INNER_LAYOUT);
+  if (p == nullptr) alloc::alloc::handle_alloc_error(INNER_LAYOUT);
+  return Thread(::new (p) Inner(ThreadId::make(), ::std::move(name)));
+}
+
+void Thread::drop_slow(Inner* inner) {
+  // Pairs with the release decrements of the other handles: everything
+  // they did with the record happens before it goes.
+  ::std::atomic_thread_fence(::std::memory_order_acquire);
+  inner->~Inner();
+  alloc::alloc::dealloc(inner, INNER_LAYOUT);
+}
+
+void Thread::count_overflow() { ::abort(); }
+
+Thread current() {
+  Option<Thread> thread = sys_common::thread_info::current_thread();
+  if (thread.is_none())
+    core::panicking::panic(
+        "use of std::thread::current() is not possible after the thread's local data has been "
+        "destroyed",
+        {});
+  return ::std::move(thread).unwrap_unchecked();
+}
+
+}  // namespace quon::std::thread
+
+namespace quon::core::fmt {
+Result Debug<::quon::std::thread::Thread>::fmt(const ::quon::std::thread::Thread& t, Formatter& f) {
+  return f.debug_struct("Thread")
+      .field("id", t.id())
+      .field("name", t.name())
+      .finish_non_exhaustive();
+}
+}  // namespace quon::core::fmt
