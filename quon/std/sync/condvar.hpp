@@ -118,6 +118,16 @@ struct Debug<::quon::std::sync::Condvar> {
     return f.debug_struct("Condvar").finish_non_exhaustive();
   }
 };
+// A timed wait's result prints as a tuple: (5, WaitTimeoutResult(false))
+template <class T>
+  requires Implements<Debug, T>
+struct Debug<::std::pair<::quon::std::sync::MutexGuard<T>, ::quon::std::sync::WaitTimeoutResult>> {
+  static Result fmt(
+      const ::std::pair<::quon::std::sync::MutexGuard<T>, ::quon::std::sync::WaitTimeoutResult>& p,
+      Formatter& f) {
+    return f.debug_tuple_field2_finish("", p.first, p.second);
+  }
+};
 // WaitTimeoutResult(false)
 template <>
 struct Debug<::quon::std::sync::WaitTimeoutResult> {
