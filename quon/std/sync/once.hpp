@@ -34,27 +34,32 @@ class Once {
   // Panics: a run panicked earlier, at the caller's line ("Once instance has
   // previously been poisoned"); whatever `f` panics with, which poisons.
   template <class F>
-  void call_once(F&& f, Location loc = {}) const {
+  QUON_INLINE void call_once(F&& f, Location loc = {}) const {
     if (QUON_LIKELY(inner_.is_completed())) return;
-    Option<::std::remove_reference_t<F>*> once = Some(&f);
-    auto run = [&once](OnceState&) { static_cast<F&&> (*once.take().unwrap())(); };
-    inner_.call(false, sys_common::once::queue::OnceFn::of(run), loc);
+    call_slow(false, [&f](OnceState&) { static_cast<F&&>(f)(); }, loc);
   }
 
   // `call_once`, but also after a panicked run; `f(state)` learns through
   // `state.is_poisoned()` whether one did. Panics: whatever `f` panics with.
   template <class F>
-  void call_once_force(F&& f, Location loc = {}) const {
+  QUON_INLINE void call_once_force(F&& f, Location loc = {}) const {
     if (QUON_LIKELY(inner_.is_completed())) return;
-    Option<::std::remove_reference_t<F>*> once = Some(&f);
-    auto run = [&once](OnceState& state) { static_cast<F&&> (*once.take().unwrap())(state); };
-    inner_.call(true, sys_common::once::queue::OnceFn::of(run), loc);
+    call_slow(true, [&f](OnceState& state) { static_cast<F&&>(f)(state); }, loc);
   }
 
   // Whether a run has completed; false while one runs or after one panicked.
   QUON_INLINE bool is_completed() const { return inner_.is_completed(); }
 
  private:
+  // Runs `f` at most once: the slow path may call it only once, and taking
+  // it out of an option makes that a checked promise.
+  template <class F>
+  QUON_NOINLINE void call_slow(bool ignore_poisoning, F f, Location loc) const {
+    Option<F*> once = Some(&f);
+    auto run = [&once](OnceState& state) { (*once.take().unwrap())(state); };
+    inner_.call(ignore_poisoning, sys_common::once::queue::OnceFn::of(run), loc);
+  }
+
   sys_common::once::queue::Once inner_;
 };
 
