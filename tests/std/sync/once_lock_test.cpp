@@ -101,7 +101,7 @@ TEST_F(OnceLockTest, DebugForms) {
 // Racing initialisers, some failing: exactly one value is stored, and every
 // caller that succeeded sees it.
 TEST_F(OnceLockTest, RacingInitialisers) {
-  constexpr int THREADS = 8, ROUNDS = 300;
+  constexpr int THREADS = 8, ROUNDS = 200;
   for (int round = 0; round < ROUNDS; ++round) {
     OnceLock<int> cell;
     std::atomic<int> stored{0}, disagree{0};

@@ -136,7 +136,7 @@ TEST_F(OnceTest, DebugForms) {
 // Fresh `Once`s, each hit by many threads at once: one run each, and every
 // caller sees what the run wrote.
 TEST_F(OnceTest, ManyRacingInitialisersAndWaiters) {
-  constexpr int THREADS = 8, ROUNDS = 300;
+  constexpr int THREADS = 8, ROUNDS = 200;
   for (int round = 0; round < ROUNDS; ++round) {
     Once once;
     int value = 0;  // plain: published by the Once

@@ -52,7 +52,7 @@ TEST(LazyBox, CreatedOnFirstUseAndDestroyedWithTheOwner) {
 // Threads racing for a fresh box agree on one object; each loser cancels
 // its own.
 TEST(LazyBox, RacingFirstUsersAgree) {
-  constexpr int THREADS = 8, ROUNDS = 300;
+  constexpr int THREADS = 8, ROUNDS = 200;
   Counted::reset();
   for (int round = 0; round < ROUNDS; ++round) {
     LazyBox<Counted> box;

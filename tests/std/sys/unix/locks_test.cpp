@@ -8,6 +8,10 @@
 
 #include <atomic>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 #include "quon/std/sync/mutex.hpp"
 #include "std/sync/panics.hpp"
 // Last: the panic runtime's headers do not compile once `quon::std::alloc`
@@ -102,6 +106,9 @@ TEST_F(Locks, ObjectsAreFreedWithTheirLocks) {
 }
 
 TEST_F(Locks, HeldLocksAreLeakedNotDestroyed) {
+#if defined(__SANITIZE_ADDRESS__)
+  __lsan::ScopedDisabler leaks_wanted;
+#endif
   {
     locks::Mutex m;
     m.lock();
