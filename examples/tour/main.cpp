@@ -1,14 +1,26 @@
-// A first tour of the library: growable arrays, text, C strings and
-// formatting. Run it with `./build/examples/tour`.
+// A first tour of the library: formatting, text, buffers, panics and
+// threads. Run it with `./build.sh tour`; `./build.sh tour --panic` ends with
+// a panic that nothing catches.
+//
+// The program starts like every compiled Quon program: its `main` hands the
+// tour to the runtime (`lang_start`), which names the thread "main", runs the
+// tour behind a catch boundary and turns a panic into exit status 101.
 //
 // Until the standard streams exist, output goes to standard error through
 // the raw writer that panic reports use.
 #include "quon/alloc/ffi/c_str.hpp"
+#include "quon/core/panicking.hpp"
+#include "quon/core/str.hpp"
 #include "quon/prelude.hpp"
+#include "quon/std/panic.hpp"
+#include "quon/std/rt.hpp"
 #include "quon/std/sys/unix/stdio.hpp"
+#include "quon/std/thread.hpp"
 
 using namespace quon::prelude;
 using quon::CString;
+namespace panic = quon::std::panic;
+namespace thread = quon::std::thread;
 
 namespace {
 // Formats one line, like a `println`.
@@ -19,53 +31,76 @@ void println(quon::core::fmt::FormatString<L> format, const A&... args) {
   (void)out.write_str("\n");
 }
 
-void vectors() {
-  println("== Vec"_f);
+void formatting() {
+  println("== Formatting"_f);
+  println("[{:>6}] [{:<6}] [{:^6}] [{:+06}]"_f, 42, -7, Str("mid"), 5);
+  println("{:#x} {:#b} {:?} {:?}"_f, 255, 5u, Str("tab\there"), Option<Char>(Some(Char(U'é'))));
+  String built = format("{} + {} = {}"_f, 40, 2, 42);
+  println("built: {} ({} bytes)"_f, built, built.len());
+}
+
+void text() {
+  println("== Text"_f);
+  Str s = "héllo, wörld";
+  println("{} has {} bytes and {} characters"_f, s, s.len(), s.chars().count());
+  println("\"wörld\" starts at byte {:?}"_f, s.find("wörld"));
+  for (Str word : s.split(", ")) println("word: {}"_f, word);
+  const u8 bytes[] = {'o', 'k', 0xFF, '!'};
+  println("lossy: {}"_f, String::from_utf8_lossy(bytes));  // one U+FFFD per bad sequence
+}
+
+void buffers() {
+  println("== Buffers"_f);
   Vec<u64> squares;  // empty: nothing allocated yet
-  for (u64 i = 1; i <= 10; ++i) {
-    squares.push(i * i);
-    if (i == 1 || i == 5) println("after {} pushes: capacity {}"_f, i, squares.capacity());
-  }
+  for (u64 i = 1; i <= 10; ++i) squares.push(i * i);
   u64 sum = 0;
   for (u64 x : squares) sum += x;
-  println("sum of the first {} squares: {}"_f, squares.len(), sum);
-  println("removed {}, the last is now {}"_f, squares.remove(0), squares.last().unwrap());
-  BoxedSlice<u64> fixed = std::move(squares).into_boxed_slice();  // no spare capacity
-  println("boxed: {} elements, the third is {}"_f, fixed.len(), fixed[2]);
-}
+  println("{} squares, capacity {}, sum {}"_f, squares.len(), squares.capacity(), sum);
 
-void strings() {
-  println("== String"_f);
-  String s = String::from("héllo");
-  s.push_str(", wörld");
-  s.push(U'!');
-  println("{} ({} bytes)"_f, s, s.len());
-  println("[{:>16}] [{:<8}] [{:^9}]"_f, s, Str("left"), Str("mid"));
-  String built = format("{} + {} = {}"_f, 40, 2, 42);
-  println("formatted: {}"_f, built);
+  String greeting = String::from("hello");
+  greeting.push_str(", world");
+  greeting.push(U'!');
+  println("{:?}"_f, greeting);
 
-  const u8 bytes[] = {'o', 'k', 0xFF, '!'};
-  Cow<Str> repaired = String::from_utf8_lossy(bytes);  // one U+FFFD per bad sequence
-  println("lossy: {} (owned: {})"_f, repaired, repaired.is_owned());
-  const u16 units[] = {0xD83D, 0xDE00, ' ', 'h', 'i'};
-  Result<String, quon::alloc::string::FromUtf16Error> decoded = String::from_utf16(units);
-  if (decoded.is_ok()) println("from UTF-16: {}"_f, decoded.unwrap_unchecked());
-}
-
-void c_strings() {
-  println("== CString"_f);
-  CString path = CString::make("/tmp/tour").unwrap_unchecked();
+  CString path = CString::make("/tmp/tour").unwrap();
   println("{:?} has {} bytes and a terminator"_f, path, path.as_bytes().len());
   const u8 with_nul[] = {'a', 0, 'b'};
-  Result<CString, quon::alloc::ffi::NulError> bad = CString::make(Slice<const u8>(with_nul));
-  if (bad.is_err()) println("rejected: {}"_f, bad.unwrap_err_unchecked());
-  Result<String, quon::alloc::ffi::IntoStringError> text = std::move(path).into_string();
-  if (text.is_ok()) println("back to text: {}"_f, text.unwrap_unchecked());
+  println("rejected: {}"_f, CString::make(Slice<const u8>(with_nul)).unwrap_err());
+}
+
+void panics() {
+  println("== Panics"_f);
+  // The hook reports the panic on standard error; the payload comes back here.
+  auto caught = panic::catch_unwind([] {
+    Vec<i32> v;
+    quon::core::panicking::panic_fmt(format_args("no element {} in {} elements"_f, 3, v.len()),
+                                     {});
+  });
+  panic::Payload payload = std::move(caught).unwrap_err();
+  println("caught: {}"_f, payload.downcast_ref<String>().unwrap());
+}
+
+void threads() {
+  println("== Threads"_f);
+  thread::Thread me = thread::current();
+  println("this thread is {:?}, named {}"_f, me, me.name().unwrap_or("<none>"));
+}
+
+void tour(bool panic_at_end) {
+  formatting();
+  text();
+  buffers();
+  panics();
+  threads();
+  if (panic_at_end) {
+    println("== An uncaught panic: exit status 101"_f);
+    Option<i32> nothing = None;
+    (void)nothing.unwrap();
+  }
 }
 }  // namespace
 
-int main() {
-  vectors();
-  strings();
-  c_strings();
+int main(int argc, char** argv) {
+  bool panic_at_end = argc > 1 && quon::CStr::from_ptr(argv[1]) == quon::CStr("--panic");
+  return quon::std::rt::lang_start([=] { tour(panic_at_end); }, argc, argv);
 }

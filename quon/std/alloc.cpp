@@ -7,6 +7,7 @@
 
 #include "quon/core/fmt.hpp"
 #include "quon/core/panicking.hpp"
+#include "quon/std/sys/unix/abort.hpp"
 #include "quon/std/sys/unix/stdio.hpp"
 
 using quon::usize;
@@ -73,7 +74,7 @@ namespace quon::std::alloc {
 void quon_oom(Layout layout) {
   AllocErrorHook hook = HOOK.load(::std::memory_order_seq_cst);
   (hook != nullptr ? hook : &default_alloc_error_hook)(layout);
-  ::abort();
+  sys::unix::abort_internal();
 }
 
 void set_alloc_error_hook(AllocErrorHook hook) { HOOK.exchange(hook, ::std::memory_order_seq_cst); }

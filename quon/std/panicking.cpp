@@ -2,12 +2,14 @@
 
 #include <errno.h>
 #include <pthread.h>
-#include <stdlib.h>
 
 #include "quon/alloc/string.hpp"
 #include "quon/std/panic.hpp"
+#include "quon/std/sys/unix/abort.hpp"
 #include "quon/std/sys/unix/stdio.hpp"
 #include "quon/std/sys_common/backtrace.hpp"
+#include "quon/std/sys_common/rtabort.hpp"
+#include "quon/std/sys_common/thread_info.hpp"
 #include "quon/unwinding/exception.hpp"
 
 extern "C" void* __quon_try(void (*body)(void*), void* data);
@@ -112,7 +114,7 @@ constexpr Hook::VTable DEFAULT_HOOK_VTABLE = {[](void*) {}, 0, 1, &call_default_
 constinit ::std::atomic<bool> FIRST_PANIC{true};
 
 [[noreturn]] void failed_to_initiate(u32 code) {
-  unwinding::rtabort(format_args("failed to initiate panic, error {}"_f, code));
+  sys_common::rtabort_fmt(format_args("failed to initiate panic, error {}"_f, code));
 }
 
 // `quon_panic`, inlined where the library raises: one frame less to unwind.
@@ -180,7 +182,9 @@ void default_hook(const PanicInfo& info) {
   } else if (auto string = payload.downcast_ref<String>(); string.is_some()) {
     message = string.unwrap_unchecked().as_str();
   }
+  Option<thread::Thread> current = sys_common::thread_info::current_thread();
   Str name = "<unnamed>";
+  if (current.is_some()) name = current.unwrap_unchecked().name().unwrap_or("<unnamed>");
 
   auto out = sys::unix::stdio::panic_output();
   (void)core::fmt::write(out, "thread '{}' panicked at '{}', {}\n"_f, name, message, location);
@@ -212,12 +216,12 @@ void default_hook(const PanicInfo& info) {
       PanicInfo info(message_ptr, &location, can_unwind);
       print("{}\npanicked after panic::always_abort(), aborting.\n"_f, info);
     }
-    ::abort();
+    sys::unix::abort_internal();
   }
   // A panic in the hook of a panic during unwinding: the hook is not to be trusted.
   if (counted.count > 2) {
     print("thread panicked while processing panic. aborting.\n"_f);
-    ::abort();
+    sys::unix::abort_internal();
   }
 
   {
@@ -238,7 +242,7 @@ void default_hook(const PanicInfo& info) {
     } else {
       print("thread panicked while panicking. aborting.\n"_f);
     }
-    ::abort();
+    sys::unix::abort_internal();
   }
   raise(payload);
 }

@@ -1,11 +1,8 @@
 #include "quon/unwinding/exception.hpp"
 
-#include <stdlib.h>
-
 #include "quon/alloc/alloc.hpp"
-#include "quon/core/fmt.hpp"
 #include "quon/std/panic/payload.hpp"
-#include "quon/std/sys/unix/stdio.hpp"
+#include "quon/std/sys_common/rtabort.hpp"
 
 namespace quon::unwinding {
 
@@ -23,12 +20,6 @@ void exception_cleanup(_Unwind_Reason_Code, _Unwind_Exception* header) {
   __quon_drop_panic();
 }
 }  // namespace
-
-void rtabort(core::fmt::Arguments message) {
-  auto out = std::sys::unix::stdio::panic_output();
-  (void)core::fmt::write(out, "fatal runtime error: {}\n"_f, message);
-  ::abort();
-}
 
 }  // namespace quon::unwinding
 
@@ -58,12 +49,8 @@ quon::core::any::RawAny __quon_panic_cleanup(void* object) {
   return cause;
 }
 
-void __quon_drop_panic() {
-  using namespace quon::literals;
-  unwinding::rtabort(quon::format_args("Quon panics must be rethrown"_f));
-}
+void __quon_drop_panic() { quon::std::sys_common::rtabort("Quon panics must be rethrown"); }
 
 void __quon_foreign_exception() {
-  using namespace quon::literals;
-  unwinding::rtabort(quon::format_args("Quon cannot catch foreign exceptions"_f));
+  quon::std::sys_common::rtabort("Quon cannot catch foreign exceptions");
 }

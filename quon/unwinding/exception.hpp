@@ -9,7 +9,6 @@
 
 #include "quon/config.hpp"
 #include "quon/core/any.hpp"
-#include "quon/core/fmt/arguments.hpp"
 #include "quon/core/panic/box_me_up.hpp"
 #include "quon/unwinding/unwind.hpp"
 
@@ -33,9 +32,6 @@ static_assert(offsetof(Exception, exception_cleanup) ==
               offsetof(_Unwind_Exception, exception_cleanup));
 static_assert(offsetof(Exception, private_1) == offsetof(_Unwind_Exception, private_1));
 static_assert(offsetof(Exception, canary) == sizeof(_Unwind_Exception));
-
-// Writes "fatal runtime error: <message>" and a newline to standard error, then aborts.
-[[noreturn]] void rtabort(core::fmt::Arguments message);
 
 }  // namespace quon::unwinding
 

@@ -2,16 +2,21 @@
 //
 //     Box<StringError> e = StringError::boxed(String::from("disk on fire"));
 //     format("{}"_f, *e);   // "disk on fire"
+//     format("{:?}"_f, *e); // "\"disk on fire\""
+//
+// It implements the error interface (`core::error::Error`), so an I/O error
+// made from text holds one behind that interface.
 #pragma once
 
 #include <utility>
 
 #include "quon/alloc/boxed/box.hpp"
 #include "quon/alloc/string.hpp"
+#include "quon/core/error.hpp"
 
 namespace quon::alloc::boxed {
 
-class StringError {
+class StringError final : public core::error::Error {
  public:
   explicit StringError(String message) : message_(::std::move(message)) {}
   // `message` in a new heap box.
@@ -20,7 +25,13 @@ class StringError {
   }
 
   // The message itself.
-  Str description() const { return message_.as_str(); }
+  Str description() const override { return message_.as_str(); }
+  // The message as it is.
+  core::fmt::Result fmt_display(core::fmt::Formatter& f) const override { return f.pad(message_.as_str()); }
+  // The message quoted and escaped.
+  core::fmt::Result fmt_debug(core::fmt::Formatter& f) const override {
+    return core::fmt::Debug<Str>::fmt(message_.as_str(), f);
+  }
 
  private:
   String message_;
@@ -31,20 +42,3 @@ class StringError {
 namespace quon {
 using alloc::boxed::StringError;
 }
-
-namespace quon::core::fmt {
-// The message as it is.
-template <>
-struct Display<::quon::alloc::boxed::StringError> {
-  static Result fmt(const ::quon::alloc::boxed::StringError& e, Formatter& f) {
-    return f.pad(e.description());
-  }
-};
-// The message quoted and escaped, as text prints.
-template <>
-struct Debug<::quon::alloc::boxed::StringError> {
-  static Result fmt(const ::quon::alloc::boxed::StringError& e, Formatter& f) {
-    return Debug<Str>::fmt(e.description(), f);
-  }
-};
-}  // namespace quon::core::fmt

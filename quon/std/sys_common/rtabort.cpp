@@ -1,8 +1,7 @@
 #include "quon/std/sys_common/rtabort.hpp"
 
-#include <stdlib.h>
-
 #include "quon/core/fmt.hpp"
+#include "quon/std/sys/unix/abort.hpp"
 #include "quon/std/sys/unix/stdio.hpp"
 
 namespace quon::std::sys_common {
@@ -12,7 +11,7 @@ void rtabort(Str message) { rtabort_fmt(format_args("{}"_f, message)); }
 void rtabort_fmt(const core::fmt::Arguments& message) {
   auto out = sys::unix::stdio::panic_output();
   (void)core::fmt::write(out, "fatal runtime error: {}\n"_f, message);
-  ::abort();
+  sys::unix::abort_internal();
 }
 
 }  // namespace quon::std::sys_common

@@ -1,9 +1,11 @@
 // Fatal runtime errors: for states the library cannot survive.
 //
 //     if (broken) sys_common::rtabort("thread local panicked on drop");
+//     sys_common::rtabort_fmt(format_args("failed to initiate panic, error {}"_f, code));
 //
-// Writes "fatal runtime error: {message}\n" to standard error, unbuffered and
-// ignoring write errors, then aborts. No panic hook runs and nothing unwinds.
+// Writes "fatal runtime error: {message}\n" to the raw standard-error writer,
+// ignoring write errors, then aborts (`sys::unix::abort_internal`). No panic
+// hook runs, nothing unwinds and nothing is cleaned up.
 #pragma once
 
 #include "quon/config.hpp"

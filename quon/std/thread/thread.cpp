@@ -1,11 +1,10 @@
 #include "quon/std/thread/thread.hpp"
 
-#include <stdlib.h>
-
 #include <new>
 
 #include "quon/alloc/alloc.hpp"
 #include "quon/core/panicking.hpp"
+#include "quon/std/sys/unix/abort.hpp"
 #include "quon/std/sys_common/thread_info.hpp"
 
 namespace quon::std::thread {
@@ -25,7 +24,7 @@ void Thread::drop_slow(Inner* inner) {
   alloc::alloc::dealloc(inner, INNER_LAYOUT);
 }
 
-void Thread::count_overflow() { ::abort(); }
+void Thread::count_overflow() { sys::unix::abort_internal(); }
 
 Thread current() {
   Option<Thread> thread = sys_common::thread_info::current_thread();

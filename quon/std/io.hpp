@@ -1,0 +1,22 @@
+// `std::io`: errors, the stream interfaces and their shared algorithms,
+// buffered readers and writers, in-memory and trivial streams.
+//
+//     using namespace quon::prelude;
+//     namespace io = quon::std::io;
+//     io::BufReader<MyReader> in(MyReader{...});
+//     String line;
+//     while (in.read_line(line).unwrap() != 0) { ...; line.clear(); }
+//     io::LineWriter<MyWriter> out(MyWriter{...});
+//     io::write_fmt(out, "{} lines\n"_f, n).unwrap();
+#pragma once
+
+#include "quon/std/io/borrowed_buf.hpp"
+#include "quon/std/io/buf_read.hpp"
+#include "quon/std/io/buffered.hpp"
+#include "quon/std/io/error.hpp"
+#include "quon/std/io/impls.hpp"
+#include "quon/std/io/io_slice.hpp"
+#include "quon/std/io/read.hpp"
+#include "quon/std/io/seek.hpp"
+#include "quon/std/io/util.hpp"
+#include "quon/std/io/write.hpp"

@@ -1,0 +1,20 @@
+#include "quon/std/process.hpp"
+
+#include <stdlib.h>
+#include <unistd.h>
+
+#include "quon/std/rt.hpp"
+#include "quon/std/sys/unix/abort.hpp"
+
+namespace quon::std::process {
+
+void exit(i32 code) {
+  rt::cleanup();
+  ::exit(code);
+}
+
+void abort() { sys::unix::abort_internal(); }
+
+u32 id() { return static_cast<u32>(::getpid()); }
+
+}  // namespace quon::std::process

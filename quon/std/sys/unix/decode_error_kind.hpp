@@ -1,0 +1,15 @@
+// The kind of an operating-system error code.
+//
+//     sys::unix::decode_error_kind(ENOENT);   // ErrorKind::NotFound
+#pragma once
+
+#include "quon/config.hpp"
+#include "quon/std/io/error/kind.hpp"
+
+namespace quon::std::sys::unix {
+
+// The kind of `errno` value `code`; `Uncategorized` for codes without one
+// (among them 0 and negative codes).
+QUON_EXPORT io::error::ErrorKind decode_error_kind(i32 code);
+
+}  // namespace quon::std::sys::unix

@@ -1,0 +1,33 @@
+// Stack guard ranges: the page a thread's stack overflows into, against which
+// the stack-overflow handler checks the address of a fault.
+//
+//     Option<StackGuard> main_guard = guard::init();  // the main thread, at start-up
+//     Option<StackGuard> mine = guard::current();     // a spawned thread, at its start
+//
+// Both are stored in the thread's record (`sys_common::thread_info::set`).
+#pragma once
+
+#include <atomic>
+
+#include "quon/config.hpp"
+#include "quon/core/option.hpp"
+#include "quon/std/sys_common/thread_info.hpp"
+
+namespace quon::std::sys::unix::thread::guard {
+
+using sys_common::thread_info::StackGuard;
+
+// The page size, stored by `init`; 0 before it ran.
+extern QUON_EXPORT ::std::atomic<usize> PAGE_SIZE;
+
+// The main thread's guard range: the page just below the lowest address its
+// stack may grow to. Stores `PAGE_SIZE`. `None` when the system cannot tell
+// where the stack is. Panics: the page size is 0.
+QUON_EXPORT Option<StackGuard> init();
+
+// The calling thread's guard range: the page below its stack, where the
+// thread library keeps a guard page. Maps nothing. `None` when the system
+// cannot tell where the stack is.
+QUON_EXPORT Option<StackGuard> current();
+
+}  // namespace quon::std::sys::unix::thread::guard

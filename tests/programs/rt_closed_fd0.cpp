@@ -1,0 +1,1 @@
+#include "rt_closed_fds.hpp"
