@@ -127,7 +127,9 @@ TEST_F(Locks, FailedMutexSetUpPanicsAndFreesTheObject) {
   fail_settype = true;
   std::string message = panic_message([&] { m.lock(); });
   fail_settype = false;
-  EXPECT_EQ(message, "called `Result::unwrap()` on an `Err` value: 22");
+  EXPECT_EQ(message,
+            "called `Result::unwrap()` on an `Err` value: "
+            "Os { code: 22, kind: InvalidInput, message: \"Invalid argument\" }");
   EXPECT_EQ(live_bytes.load(), before);
   EXPECT_FALSE(m.is_allocated());
   m.lock();  // a later attempt starts afresh

@@ -5,8 +5,8 @@
 
 namespace quon::std::sys::unix::locks {
 
-// Panics with "called `Result::unwrap()` on an `Err` value" and the OS error
-// `code`.
+// Panics with "called `Result::unwrap()` on an `Err` value" and the `io::Error`
+// of `code`.
 [[noreturn]] void os_error_failed(int code, Location loc);
 
 }  // namespace quon::std::sys::unix::locks
