@@ -3,6 +3,7 @@
 //     #include "quon/prelude.hpp"
 //     using namespace quon::prelude;
 //     String s = format("{} + {} = {}"_f, 1, 2, 3);
+//     println("{}"_f, s);
 //
 // Import this rather than `quon` itself: `quon::std` would make `std::`
 // ambiguous in the importing scope.
@@ -15,6 +16,7 @@
 #include "quon/core/fmt.hpp"
 #include "quon/core/option.hpp"
 #include "quon/core/result.hpp"
+#include "quon/std/io/stdio/print.hpp"
 
 namespace quon::prelude {
 using namespace core::primitive;
@@ -37,4 +39,8 @@ using quon::Some;
 using quon::Str;
 using quon::String;
 using quon::Vec;
+using quon::std::io::stdio::eprint;
+using quon::std::io::stdio::eprintln;
+using quon::std::io::stdio::print;
+using quon::std::io::stdio::println;
 }  // namespace quon::prelude

@@ -5,16 +5,12 @@
 // The program starts like every compiled Quon program: its `main` hands the
 // tour to the runtime (`lang_start`), which names the thread "main", runs the
 // tour behind a catch boundary and turns a panic into exit status 101.
-//
-// Until the standard streams exist, output goes to standard error through
-// the raw writer that panic reports use.
 #include "quon/alloc/ffi/c_str.hpp"
 #include "quon/core/panicking.hpp"
 #include "quon/core/str.hpp"
 #include "quon/prelude.hpp"
 #include "quon/std/panic.hpp"
 #include "quon/std/rt.hpp"
-#include "quon/std/sys/unix/stdio.hpp"
 #include "quon/std/thread.hpp"
 
 using namespace quon::prelude;
@@ -23,14 +19,6 @@ namespace panic = quon::std::panic;
 namespace thread = quon::std::thread;
 
 namespace {
-// Formats one line, like a `println`.
-template <quon::core::fmt::compile::Literal L, class... A>
-void println(quon::core::fmt::FormatString<L> format, const A&... args) {
-  auto out = quon::std::sys::unix::stdio::panic_output();
-  (void)quon::core::fmt::write(out, format, args...);
-  (void)quon::core::fmt::write(out, "\n"_f);
-}
-
 void formatting() {
   println("== Formatting"_f);
   println("[{:>6}] [{:<6}] [{:^6}] [{:+06}]"_f, 42, -7, Str("mid"), 5);

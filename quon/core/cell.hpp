@@ -85,7 +85,7 @@ class RefCell {
   template <class... A>
   constexpr explicit RefCell(A&&... args) : flag_(0), value_(::std::forward<A>(args)...) {}
   // Moves the value; `other` must not be borrowed.
-  RefCell(RefCell&& other) : flag_(0), value_(::std::move(other.value_)) {}
+  constexpr RefCell(RefCell&& other) : flag_(0), value_(::std::move(other.value_)) {}
   RefCell(const RefCell&) = delete;
   RefCell& operator=(const RefCell&) = delete;
 

@@ -1,5 +1,6 @@
 // `std::io`: errors, the stream interfaces and their shared algorithms,
-// buffered readers and writers, in-memory and trivial streams.
+// buffered readers and writers, in-memory and trivial streams, the standard
+// streams.
 //
 //     using namespace quon::prelude;
 //     namespace io = quon::std::io;
@@ -18,5 +19,6 @@
 #include "quon/std/io/io_slice.hpp"
 #include "quon/std/io/read.hpp"
 #include "quon/std/io/seek.hpp"
+#include "quon/std/io/stdio.hpp"
 #include "quon/std/io/util.hpp"
 #include "quon/std/io/write.hpp"

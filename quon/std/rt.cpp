@@ -5,6 +5,7 @@
 
 #include "quon/alloc/ffi/c_str.hpp"
 #include "quon/core/panicking.hpp"
+#include "quon/std/io/stdio.hpp"
 #include "quon/std/panicking.hpp"
 #include "quon/std/sys/unix/stack_overflow.hpp"
 #include "quon/std/sys/unix/thread/guard.hpp"
@@ -12,12 +13,6 @@
 #include "quon/std/sync/once.hpp"
 #include "quon/std/sys_common/thread_info.hpp"
 #include "quon/std/thread/thread.hpp"
-
-namespace quon::std::io::stdio {
-// Flushes standard output and makes it unbuffered; the standard streams
-// define it. Until they exist there is no buffer to flush.
-[[gnu::weak]] QUON_EXPORT void cleanup() {}
-}  // namespace quon::std::io::stdio
 
 namespace quon::std::rt {
 

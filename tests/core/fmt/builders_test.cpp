@@ -112,8 +112,8 @@ struct quon::core::fmt::Debug<TwoLines> {
   static Result fmt(const TwoLines&, Formatter& f) { return f.write_str("one\ntwo"); }
 };
 template <>
-struct quon::core::fmt::Debug<std::vector<Foo>> {
-  static Result fmt(const std::vector<Foo>& v, Formatter& f) {
+struct quon::core::fmt::Debug<::std::vector<Foo>> {
+  static Result fmt(const ::std::vector<Foo>& v, Formatter& f) {
     return f.debug_list().entries(v).finish();
   }
 };

@@ -34,12 +34,12 @@ template <>
 struct quon::core::fmt::Display<Options> {
   static Result fmt(const Options&, Formatter& f) {
     auto opt = [](Option<usize> o) {
-      return o.is_some() ? std::to_string(o.unwrap()) : std::string("-");
+      return o.is_some() ? ::std::to_string(o.unwrap()) : ::std::string("-");
     };
-    std::string s =
+    ::std::string s =
         "w" + opt(f.width()) + " p" + opt(f.precision()) + " f" + utf8(f.fill()) + " a" +
-        (f.align().is_some() ? std::to_string(static_cast<int>(f.align().unwrap())) : "-") + " g" +
-        std::to_string(f.flags());
+        (f.align().is_some() ? ::std::to_string(static_cast<int>(f.align().unwrap())) : "-") + " g" +
+        ::std::to_string(f.flags());
     return f.write_str(Str::from_utf8_unchecked(s.data(), s.size()));
   }
 };
