@@ -1,13 +1,14 @@
 #include "quon/std/panicking.hpp"
 
-#include <errno.h>
-#include <pthread.h>
-
 #include "quon/alloc/string.hpp"
+#include "quon/std/io/impls.hpp"
+#include "quon/std/io/stdio.hpp"
 #include "quon/std/panic.hpp"
+#include "quon/std/sync/rwlock.hpp"
 #include "quon/std/sys/unix/abort.hpp"
 #include "quon/std/sys/unix/stdio.hpp"
 #include "quon/std/sys_common/backtrace.hpp"
+#include "quon/std/sys_common/no_destroy.hpp"
 #include "quon/std/sys_common/rtabort.hpp"
 #include "quon/std/sys_common/thread_info.hpp"
 #include "quon/unwinding/exception.hpp"
@@ -80,32 +81,15 @@ class RewrapBox final : public BoxMeUp {
   Payload payload_;
 };
 
-// The hook lock, and the hook it guards (no table: the default hook).
-pthread_rwlock_t HOOK_LOCK = PTHREAD_RWLOCK_INITIALIZER;
-Hook::Raw HOOK = {nullptr, nullptr};
-
-void read_lock_hook() {
-  int r = ::pthread_rwlock_rdlock(&HOOK_LOCK);
-  if (r == EAGAIN) core::panicking::panic("rwlock maximum reader count exceeded", Location());
-  if (r == EDEADLK) core::panicking::panic("rwlock read lock would result in deadlock", Location());
-}
-
-void write_lock_hook() {
-  if (::pthread_rwlock_wrlock(&HOOK_LOCK) == EDEADLK)
-    core::panicking::panic("rwlock write lock would result in deadlock", Location());
-}
-
-void unlock_hook() { (void)::pthread_rwlock_unlock(&HOOK_LOCK); }
+// The hook (no table: the default hook), read-locked while it runs.
+constinit sys_common::NoDestroy<sync::RwLock<Hook::Raw>> HOOK{Hook::Raw{nullptr, nullptr}};
 
 // Swaps `hook` into `HOOK` and returns the previous one, raw.
 Hook::Raw replace_hook(Hook::Raw hook, const Location& loc) {
   if (panicking())
     core::panicking::panic("cannot modify the panic hook from a panicking thread", loc);
-  write_lock_hook();
-  Hook::Raw previous = HOOK;
-  HOOK = hook;
-  unlock_hook();
-  return previous;
+  sync::RwLockWriteGuard<Hook::Raw> current = io::stdio::detail::ignore_poison(HOOK->write());
+  return ::std::exchange(*current, hook);
 }
 
 void call_default_hook(const void*, const PanicInfo& info) { default_hook(info); }
@@ -186,21 +170,36 @@ void default_hook(const PanicInfo& info) {
   Str name = "<unnamed>";
   if (current.is_some()) name = current.unwrap_unchecked().name().unwrap_or("<unnamed>");
 
-  auto err = sys::unix::stdio::panic_output();
-  sys::unix::stdio::FmtAdapter out(err);
-  (void)core::fmt::write(out, "thread '{}' panicked at '{}', {}\n"_f, name, message, location);
-  switch (style) {
-    case panic::BacktraceStyle::Full:
-      (void)sys_common::backtrace::print(out, sys_common::backtrace::PrintFmt::Full);
-      break;
-    case panic::BacktraceStyle::Short:
-      (void)sys_common::backtrace::print(out, sys_common::backtrace::PrintFmt::Short);
-      break;
-    case panic::BacktraceStyle::Off:
-      if (FIRST_PANIC.exchange(false, ::std::memory_order_relaxed))
-        (void)out.write_str(
-            "note: run with `QUON_BACKTRACE=1` environment variable to display a backtrace\n");
-      break;
+  auto report = [&](io::Write& out) {
+    (void)io::write_fmt(out, "thread '{}' panicked at '{}', {}\n"_f, name, message, location);
+    sys::unix::stdio::FmtAdapter text(out);
+    switch (style) {
+      case panic::BacktraceStyle::Full:
+        (void)sys_common::backtrace::print(text, sys_common::backtrace::PrintFmt::Full);
+        break;
+      case panic::BacktraceStyle::Short:
+        (void)sys_common::backtrace::print(text, sys_common::backtrace::PrintFmt::Short);
+        break;
+      case panic::BacktraceStyle::Off:
+        if (FIRST_PANIC.exchange(false, ::std::memory_order_relaxed))
+          (void)text.write_str(
+              "note: run with `QUON_BACKTRACE=1` environment variable to display a backtrace\n");
+        break;
+    }
+  };
+  // A thread whose output is captured reports into the capture buffer.
+  Option<io::stdio::CaptureBuffer> capture = io::stdio::set_output_capture(None);
+  if (capture.is_some()) {
+    {
+      sync::MutexGuard<Vec<u8>> bytes =
+          io::stdio::detail::ignore_poison(capture.unwrap_unchecked()->lock());
+      io::VecWriter out(*bytes);
+      report(out);
+    }
+    (void)io::stdio::set_output_capture(::std::move(capture));
+  } else {
+    auto out = sys::unix::stdio::panic_output();
+    report(out);
   }
 }
 
@@ -227,14 +226,13 @@ void default_hook(const PanicInfo& info) {
 
   {
     PanicInfo info(message_ptr, &location, can_unwind);
-    read_lock_hook();
+    sync::RwLockReadGuard<Hook::Raw> hook = io::stdio::detail::ignore_poison(HOOK->read());
     info.set_payload(payload.get());
-    if (HOOK.vtable == nullptr) {
+    if (hook->vtable == nullptr) {
       default_hook(info);
     } else {
-      HOOK.vtable->call(HOOK.data, info);
+      hook->vtable->call(hook->data, info);
     }
-    unlock_hook();
   }
 
   if (counted.count >= 2 || !can_unwind) {
