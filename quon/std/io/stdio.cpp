@@ -2,7 +2,6 @@
 
 #include <memory>
 
-#include "quon/alloc/alloc.hpp"
 #include "quon/alloc/boxed.hpp"
 #include "quon/core/panicking.hpp"
 #include "quon/std/io/impls.hpp"
@@ -32,9 +31,7 @@ constinit sys_common::NoDestroy<StderrMutex> STDERR{StderrCell()};
 const StdoutMutex& stdout_with_capacity(usize capacity, bool* made = nullptr) {
   return *STDOUT.get_or_init([&] {
     if (made != nullptr) *made = true;
-    const StdoutMutex* fresh =
-        Box<StdoutMutex>::make(StdoutCell(LineWriter<StdoutRaw>(capacity, StdoutRaw()))).into_raw();
-    return fresh;
+    return Box<StdoutMutex>::make(StdoutCell(LineWriter<StdoutRaw>(capacity, StdoutRaw()))).into_raw();
   });
 }
 
@@ -87,9 +84,7 @@ Result<void> write_fmt_under_lock(const sync::ReentrantMutex<Cell>& stream, cons
 
 Stdin stdin() {
   return Stdin(*STDIN.get_or_init([] {
-    const sync::Mutex<StdinBuffer>* fresh =
-        Box<sync::Mutex<StdinBuffer>>::make(StdinBuffer(STDIN_BUF_SIZE, StdinRaw())).into_raw();
-    return fresh;
+    return Box<sync::Mutex<StdinBuffer>>::make(StdinBuffer(STDIN_BUF_SIZE, StdinRaw())).into_raw();
   }));
 }
 

@@ -44,7 +44,7 @@ class Stdin final : public io::Read {
 
 // Standard output (`FD` 1) or standard error (`FD` 2).
 template <i32 FD>
-class RawWriter final : public io::Write {
+class FdWriter final : public io::Write {
  public:
   io::Result<usize> write(Slice<const u8> buf) override { return stdio::write(FD, buf); }
   io::Result<usize> write_vectored(Slice<const io::IoSlice> bufs) override {
@@ -54,8 +54,8 @@ class RawWriter final : public io::Write {
   io::Result<void> flush() override { return Ok(); }
 };
 
-using Stdout = RawWriter<1>;
-using Stderr = RawWriter<2>;
+using Stdout = FdWriter<1>;
+using Stderr = FdWriter<2>;
 
 // The writer panics and fatal errors print to: standard error, unlocked.
 inline Stderr panic_output() { return Stderr(); }
@@ -78,7 +78,7 @@ class FmtAdapter final : public core::fmt::Write {
 
 namespace quon::core::fmt {
 template <::quon::i32 FD>
-struct WriteAdapter<::quon::std::sys::unix::stdio::RawWriter<FD>> {
+struct WriteAdapter<::quon::std::sys::unix::stdio::FdWriter<FD>> {
   using Type = ::quon::std::sys::unix::stdio::FmtAdapter;
 };
 }  // namespace quon::core::fmt
