@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <stdio.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -29,10 +30,17 @@ inline std::string str(const Vec<u8>& v) {
 }
 
 // Descriptor `fd` replaced, until destroyed, by the write end of a pipe
-// (`read()` takes what arrived) or, with `closed`, by nothing at all.
+// (`read()` takes what arrived) or, with `closed`, by nothing at all. The C
+// library's `stdout`, which GoogleTest reports through, keeps the real
+// standard output meanwhile.
 class Redirect {
  public:
   explicit Redirect(int fd, bool closed = false) : fd_(fd), saved_(::dup(fd)) {
+    if (fd == 1) {
+      ::fflush(stdout);
+      c_stdout_ = stdout;
+      stdout = ::fdopen(::dup(saved_), "w");
+    }
     if (closed) {
       ::close(fd_);
       return;
@@ -47,6 +55,10 @@ class Redirect {
   }
   Redirect(const Redirect&) = delete;
   ~Redirect() {
+    if (c_stdout_ != nullptr) {
+      ::fclose(stdout);
+      stdout = c_stdout_;
+    }
     ::dup2(saved_, fd_);
     ::close(saved_);
     if (reader_ >= 0) ::close(reader_);
@@ -69,6 +81,7 @@ class Redirect {
   int fd_;
   int saved_;
   int reader_ = -1;
+  FILE* c_stdout_ = nullptr;
 };
 
 // The message of the panic `f()` raises; "<no panic>" when it returns.

@@ -77,6 +77,15 @@ TEST(Stdio, StdoutWritesCompleteLinesAtOnce) {
   EXPECT_EQ(pipe.read(), "ab\n");
   println("{}"_f, Str("d"));
   EXPECT_EQ(pipe.read(), "cd\n");
+  // An unfinished line leaves when the next text does not fit in the
+  // 1024-byte buffer.
+  std::string nearly_full(1023, 'x');
+  print("{}"_f, Str::from_utf8_unchecked(nearly_full.data(), nearly_full.size()));
+  EXPECT_EQ(pipe.read(), "");
+  print("yz"_f);
+  EXPECT_EQ(pipe.read(), nearly_full);
+  println();
+  EXPECT_EQ(pipe.read(), "yz\n");
 }
 
 TEST(Stdio, StderrIsUnbuffered) {
