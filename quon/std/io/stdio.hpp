@@ -138,7 +138,8 @@ class Stdin final : public Read {
   // Invalid UTF-8 fails with `InvalidData` and appends nothing.
   Result<usize> read_line(String& buf) const;
   // The lines, without their line ends, under a lock held until the
-  // iterator is destroyed.
+  // iterator is destroyed: meanwhile any other read of standard input, on
+  // this thread too, waits.
   Lines<StdinLock> lines() const;
 
   Result<usize> read(Slice<u8> buf) override;
@@ -188,7 +189,10 @@ inline Result<usize> Stdin::read_to_string(String& buf) { return lock().read_to_
 inline Result<void> Stdin::read_exact(Slice<u8> buf) { return lock().read_exact(buf); }
 
 // Standard output or error, held by this thread (which may take it again).
-// Writes go through the stream's writer, `flush` included.
+// Writes go through the stream's writer, `flush` included. Panics: a write
+// finds the writer in use by another write on this thread, as from a panic
+// hook that prints while a write is under way ("already borrowed:
+// BorrowMutError").
 template <class Cell>
 class OutputLock final : public Write {
  public:
