@@ -13,8 +13,6 @@
 
 #include <pthread.h>
 
-#include <atomic>
-
 #include "quon/config.hpp"
 #include "quon/core/primitive.hpp"
 #include "quon/std/sys_common/lazy_box.hpp"
@@ -23,9 +21,9 @@ namespace quon::std::sys::unix::locks {
 
 struct AllocatedRwLock {
   pthread_rwlock_t inner;
-  // Read locks held, by all threads.
-  ::std::atomic<usize> num_readers;
-  // Set by the writer while it holds the lock.
+  // Set by the writer while it holds the lock. Readers are not counted: a
+  // shared counter would double the cost of a read lock, and the platform
+  // lock itself tells whether any are left.
   bool write_locked;
 
   QUON_EXPORT static AllocatedRwLock* init();
