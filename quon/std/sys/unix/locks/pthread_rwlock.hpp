@@ -7,8 +7,9 @@
 //     l.write(); l.write_unlock();
 //
 // A thread that asks for the write lock while it holds the lock in either
-// mode, or for a read lock while it holds the write lock, panics. Each lock
-// must be released by the thread that took it.
+// mode, or for a read lock while it holds the write lock, panics (a write
+// under a read is noticed while the thread holds at most eight read locks).
+// Each lock must be released by the thread that took it.
 #pragma once
 
 #include <pthread.h>
