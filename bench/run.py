@@ -2,16 +2,34 @@
 """Runs every benchmark program and prints, per case, our time against each peer.
 
 Benchmarks are named "<case>/quon" and "<case>/<peer>" (further "/..." parts
-after the case name are kept with it). The ratio is our time over the peer's:
-below 1 means we are faster.
+after the case name are kept with it). Of the settings Google Benchmark
+appends to a name, the thread count joins the case and the others are
+dropped. The ratio is our time over the peer's: below 1 means we are faster.
 
 Usage: run.py <bench build dir> [name filter]
 """
 import glob
 import json
 import os
+import re
 import subprocess
 import sys
+
+
+# Parts Google Benchmark appends to a name for a benchmark's settings.
+MODIFIER = re.compile(r"(real_time|process_time|manual_time|"
+                      r"(threads|iterations|repeats|min_time|min_warmup_time):.*)$")
+
+
+def split_name(name):
+    """The case and who ran it: "contended/quon/threads:4/real_time" gives
+    ("contended/threads:4", "quon"); of the settings only the thread count
+    stays with the case."""
+    parts = name.split("/")
+    settings = [p for p in parts if MODIFIER.match(p)]
+    rest = [p for p in parts if not MODIFIER.match(p)]
+    threads = [p for p in settings if p.startswith("threads:")]
+    return "/".join(rest[:-1] + threads), rest[-1]
 
 
 def main():
@@ -27,7 +45,7 @@ def main():
         for b in results:
             if b.get("run_type") == "aggregate":
                 continue
-            case, _, who = b["name"].rpartition("/")
+            case, who = split_name(b["name"])
             cases.setdefault(case, {})[who] = b
         print(f"== {os.path.basename(program)}")
         for case, runs in cases.items():

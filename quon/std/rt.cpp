@@ -1,7 +1,5 @@
 #include "quon/std/rt.hpp"
 
-#include <pthread.h>
-
 #include <atomic>
 #include <utility>
 
@@ -11,6 +9,7 @@
 #include "quon/std/sys/unix/stack_overflow.hpp"
 #include "quon/std/sys/unix/thread/guard.hpp"
 #include "quon/std/sys_common/rtabort.hpp"
+#include "quon/std/sync/once.hpp"
 #include "quon/std/sys_common/thread_info.hpp"
 #include "quon/std/thread/thread.hpp"
 
@@ -24,35 +23,8 @@ namespace quon::std::rt {
 
 namespace {
 
-// Runs its function once; callers that come while it runs wait for it. A
-// run that panics poisons it, and every later call panics.
-class CleanupOnce {
- public:
-  template <class F>
-  void call_once(F f) {
-    if (done_.load(::std::memory_order_acquire)) return;
-    (void)::pthread_mutex_lock(&lock_);
-    if (poisoned_) {
-      (void)::pthread_mutex_unlock(&lock_);
-      core::panicking::panic("Once instance has previously been poisoned", Location());
-    }
-    if (!done_.load(::std::memory_order_relaxed)) {
-      panicking::on_unwind(f, [this] {
-        poisoned_ = true;
-        (void)::pthread_mutex_unlock(&lock_);
-      });
-      done_.store(true, ::std::memory_order_release);
-    }
-    (void)::pthread_mutex_unlock(&lock_);
-  }
-
- private:
-  pthread_mutex_t lock_ = PTHREAD_MUTEX_INITIALIZER;
-  ::std::atomic<bool> done_{false};
-  bool poisoned_ = false;
-};
-
-constinit CleanupOnce CLEANUP;
+// The runtime cleanup runs at most once, whoever asks first.
+constinit sync::Once CLEANUP;
 
 void init(isize argc, const char* const* argv, u8 sigpipe) {
   sys::unix::init(argc, argv, sigpipe);

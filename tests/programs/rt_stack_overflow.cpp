@@ -5,6 +5,9 @@
 
 using namespace quon::prelude;
 
+// Recursing without end is the point of this program.
+#pragma GCC diagnostic ignored "-Winfinite-recursion"
+
 namespace {
 // Each frame's array keeps the recursion from turning into a loop.
 u64 descend(u64 depth) {

@@ -11,6 +11,9 @@
 #include "rt_fault_signals.hpp"
 
 using namespace quon::prelude;
+
+// Recursing without end is the point of this program.
+#pragma GCC diagnostic ignored "-Winfinite-recursion"
 namespace sys = quon::std::sys;
 
 namespace {

@@ -28,9 +28,6 @@ Thread Thread::make(Option<CString> name) {
 }
 
 void Thread::drop_slow(Inner* inner) {
-  // Pairs with the release decrements of the other handles: everything
-  // they did with the record happens before it goes.
-  ::std::atomic_thread_fence(::std::memory_order_acquire);
   inner->~Inner();
   alloc::alloc::dealloc(inner, INNER_LAYOUT);
 }

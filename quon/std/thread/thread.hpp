@@ -89,7 +89,9 @@ class Thread {
  private:
   explicit Thread(Inner* inner) : inner_(inner) {}
   void release() {
-    if (inner_ != nullptr && inner_->strong_.fetch_sub(1, ::std::memory_order_release) == 1)
+    // Acquire-release: the last handle sees everything the others did with
+    // the record (a fence would do, but ThreadSanitizer does not model fences).
+    if (inner_ != nullptr && inner_->strong_.fetch_sub(1, ::std::memory_order_acq_rel) == 1)
       drop_slow(inner_);
     inner_ = nullptr;
   }

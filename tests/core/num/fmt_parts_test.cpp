@@ -50,7 +50,9 @@ TEST(Part, LenAndWrite) {
     EXPECT_EQ(c.part.len(), c.len);
     EXPECT_EQ(rendered(c.part, c.len), c.text);
     EXPECT_EQ(rendered(c.part, 16), c.text);
-    if (c.len > 0) EXPECT_EQ(rendered(c.part, c.len - 1), "<none>");
+    if (c.len > 0) {
+      EXPECT_EQ(rendered(c.part, c.len - 1), "<none>");
+    }
   }
 }
 

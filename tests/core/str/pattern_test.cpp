@@ -300,8 +300,9 @@ void check_steps(S forward, S backward, std::string_view hay, std::string_view e
   for (SearchStep s = forward.next(); s.kind != SearchStep::Kind::Done; s = forward.next()) {
     ASSERT_EQ(s.start, at);
     ASSERT_TRUE(is_boundary(hay, s.end) && s.end >= s.start) << s.end;
-    if (s.kind == SearchStep::Kind::Match)
+    if (s.kind == SearchStep::Kind::Match) {
       ASSERT_EQ(hay.substr(s.start, s.end - s.start), expect_match);
+    }
     at = s.end;
   }
   ASSERT_EQ(at, hay.size());
@@ -310,8 +311,9 @@ void check_steps(S forward, S backward, std::string_view hay, std::string_view e
        s = backward.next_back()) {
     ASSERT_EQ(s.end, at);
     ASSERT_TRUE(is_boundary(hay, s.start) && s.end >= s.start) << s.start;
-    if (s.kind == SearchStep::Kind::Match)
+    if (s.kind == SearchStep::Kind::Match) {
       ASSERT_EQ(hay.substr(s.start, s.end - s.start), expect_match);
+    }
     at = s.start;
   }
   ASSERT_EQ(at, 0u);

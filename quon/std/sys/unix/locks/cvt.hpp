@@ -1,0 +1,12 @@
+// The locks' checks of POSIX results that must be 0.
+#pragma once
+
+#include "quon/core/panic/location.hpp"
+
+namespace quon::std::sys::unix::locks {
+
+// Panics with "called `Result::unwrap()` on an `Err` value" and the `io::Error`
+// of `code`.
+[[noreturn]] void os_error_failed(int code, Location loc);
+
+}  // namespace quon::std::sys::unix::locks
