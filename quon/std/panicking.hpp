@@ -93,8 +93,8 @@ class Hook {
       from(F&& hook) {
     using H = ::std::remove_cvref_t<F>;
     constexpr auto layout = core::alloc::Layout::of<H>();
-    void* p = alloc::alloc::alloc(layout);
-    if (p == nullptr) alloc::alloc::handle_alloc_error(layout);
+    void* p = ::quon::alloc::alloc::alloc(layout);
+    if (p == nullptr) ::quon::alloc::alloc::handle_alloc_error(layout);
     ::new (p) H(::std::forward<F>(hook));
     return Hook(Raw{p, &VTABLE<H>});
   }
@@ -135,7 +135,7 @@ class Hook {
     if (raw_.vtable == nullptr) return;
     raw_.vtable->drop_in_place(raw_.data);
     if (raw_.vtable->size != 0)
-      alloc::alloc::dealloc(raw_.data, core::alloc::Layout::from_size_align_unchecked(
+      ::quon::alloc::alloc::dealloc(raw_.data, core::alloc::Layout::from_size_align_unchecked(
                                            raw_.vtable->size, raw_.vtable->align));
     raw_.vtable = nullptr;
   }

@@ -96,7 +96,8 @@ class SystemTime {
  public:
   static const SystemTime UNIX_EPOCH;
 
-  // Panics: the clock cannot be read.
+  // Panics: the clock cannot be read (an unwrap failure showing the
+  // `io::Error`).
   QUON_EXPORT static SystemTime now();
 
   // `Err` holding the gap when `earlier` is later.

@@ -1,10 +1,14 @@
 #include "quon/std/time.hpp"
 
+#include <dlfcn.h>
+#include <errno.h>
 #include <gtest/gtest.h>
+#include <sys/time.h>
 
 #include <string>
 
 #include "quon/prelude.hpp"
+#include "quon/std/panic.hpp"
 
 using namespace quon::prelude;
 using quon::Duration;
@@ -12,6 +16,22 @@ using quon::std::time::Instant;
 using quon::std::time::SystemTime;
 using quon::std::time::SystemTimeError;
 using quon::std::time::UNIX_EPOCH;
+
+// The library's wall-clock reads land here; while `failing` they fail with
+// that error number.
+namespace fake_clock {
+int failing = 0;
+}
+
+extern "C" int gettimeofday(struct timeval* tv, void* tz) {
+  using Fn = int (*)(struct timeval*, void*);
+  static Fn real = reinterpret_cast<Fn>(dlsym(RTLD_NEXT, "gettimeofday"));
+  if (fake_clock::failing != 0) {
+    errno = fake_clock::failing;
+    return -1;
+  }
+  return real(tv, tz);
+}
 
 namespace {
 
@@ -54,6 +74,27 @@ TEST(SystemTime, DurationSinceReportsTheGapEitherWay) {
   EXPECT_TRUE(later.elapsed().is_err());
   EXPECT_GT(now.duration_since(UNIX_EPOCH).unwrap(), Duration::from_secs(1'600'000'000));
   EXPECT_EQ(later - Duration::from_millis(1500), now);
+}
+
+TEST(SystemTime, AClockThatCannotBeReadPanicsWithTheIoError) {
+  std::string report;
+  quon::std::panic::set_hook(
+      [&report](const quon::core::panic::PanicInfo& info) { report = text(format("{}"_f, info)); });
+  fake_clock::failing = EINVAL;
+  auto r = quon::std::panic::catch_unwind([] { return SystemTime::now(); });
+  fake_clock::failing = 0;
+  (void)quon::std::panic::take_hook();
+  ASSERT_TRUE(r.is_err());
+  quon::std::panic::Payload payload = std::move(r).unwrap_err();
+  ASSERT_TRUE(payload.downcast_ref<String>().is_some());
+  const std::string message =
+      "called `Result::unwrap()` on an `Err` value: Os { code: 22, kind: InvalidInput, "
+      "message: \"Invalid argument\" }";
+  EXPECT_EQ(text(payload.downcast_ref<String>().unwrap()), message);
+  // Reported from the clock's own line, not the caller's.
+  const std::string prefix = "panicked at '" + message + "', quon/std/sys/unix/time.cpp:";
+  EXPECT_EQ(report.substr(0, prefix.size()), prefix);
+  EXPECT_GT(SystemTime::now().duration_since(UNIX_EPOCH).unwrap(), Duration::from_secs(1));
 }
 
 TEST(SystemTime, CheckedArithmeticAroundTheEpoch) {

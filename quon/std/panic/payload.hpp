@@ -26,8 +26,8 @@ class Payload {
   static Payload make(T value) {
     using V = ::std::remove_cvref_t<T>;
     constexpr auto layout = core::alloc::Layout::of<V>();
-    void* p = alloc::alloc::alloc(layout);
-    if (p == nullptr) alloc::alloc::handle_alloc_error(layout);
+    void* p = ::quon::alloc::alloc::alloc(layout);
+    if (p == nullptr) ::quon::alloc::alloc::handle_alloc_error(layout);
     ::new (p) V(::std::move(value));
     return Payload(core::any::RawAny{p, &core::any::ANY_VTABLE<V>});
   }
@@ -78,7 +78,7 @@ class Payload {
   void release() {
     if (raw_.data == nullptr) return;
     raw_.vtable->drop_in_place(raw_.data);
-    alloc::alloc::dealloc(raw_.data, core::alloc::Layout::from_size_align_unchecked(
+    ::quon::alloc::alloc::dealloc(raw_.data, core::alloc::Layout::from_size_align_unchecked(
                                          raw_.vtable->size, raw_.vtable->align));
     raw_.data = nullptr;
   }

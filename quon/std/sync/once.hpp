@@ -36,7 +36,8 @@ class Once {
   template <class F>
   QUON_INLINE void call_once(F&& f, Location loc = {}) const {
     if (QUON_LIKELY(inner_.is_completed())) return;
-    call_slow(false, [&f](OnceState&) { static_cast<F&&>(f)(); }, loc);
+    call_slow(false, [&f](OnceState&) { static_cast<F&&>(f)(); }, loc.file().as_chars(),
+              loc.file().len(), u64(loc.line()) << 32 | loc.col());
   }
 
   // `call_once`, but also after a panicked run; `f(state)` learns through
@@ -44,7 +45,8 @@ class Once {
   template <class F>
   QUON_INLINE void call_once_force(F&& f, Location loc = {}) const {
     if (QUON_LIKELY(inner_.is_completed())) return;
-    call_slow(true, [&f](OnceState& state) { static_cast<F&&>(f)(state); }, loc);
+    call_slow(true, [&f](OnceState& state) { static_cast<F&&>(f)(state); }, loc.file().as_chars(),
+              loc.file().len(), u64(loc.line()) << 32 | loc.col());
   }
 
   // Whether a run has completed; false while one runs or after one panicked.
@@ -52,9 +54,14 @@ class Once {
 
  private:
   // Runs `f` at most once: the slow path may call it only once, and taking
-  // it out of an option makes that a checked promise.
+  // it out of an option makes that a checked promise. The caller's location
+  // comes as three words in registers: as one object it would be stored to
+  // memory on every call of the inline fast path.
   template <class F>
-  QUON_NOINLINE void call_slow(bool ignore_poisoning, F f, Location loc) const {
+  QUON_NOINLINE void call_slow(bool ignore_poisoning, F f, const char* file, usize file_len,
+                               u64 line_col) const {
+    Location loc =
+        Location::internal_constructor(file, file_len, u32(line_col >> 32), u32(line_col));
     Option<F*> once = Some(&f);
     auto run = [&once](OnceState& state) { (*once.take().unwrap())(state); };
     inner_.call(ignore_poisoning, sys_common::once::queue::OnceFn::of(run), loc);

@@ -26,8 +26,15 @@ template <class F>
 auto with_info(F f) -> Option<decltype(f(::std::declval<ThreadInfo&>()))> {
   Cell* c = cell();
   if (c == nullptr) return None;
+  {
+    auto info = c->borrow_mut();
+    if (QUON_LIKELY(info->is_some())) return Some(f(info->unwrap_unchecked()));
+  }
+  // Made outside the borrow, which a panic passing through this frame would
+  // leave held: the panic hook asks for this record too.
+  thread::Thread fresh = thread::Thread::make(None);
   auto info = c->borrow_mut();
-  if (info->is_none()) info->insert(ThreadInfo{None, thread::Thread::make(None)});
+  if (info->is_none()) info->insert(ThreadInfo{None, ::std::move(fresh)});
   return Some(f(info->unwrap_unchecked()));
 }
 

@@ -10,7 +10,9 @@
 // A value is destroyed once per thread. Code that runs during or after that
 // (another value's destructor, say) gets `AccessError` from `try_with`;
 // `with` panics. A value first touched during destruction is created and
-// destroyed in a later round of the same thread exit.
+// destroyed in a later round of the same thread exit. A destructor that
+// panics ends the process ("thread local panicked on drop"); an initializer
+// that panics leaves the value uncreated, and the next use tries again.
 #pragma once
 
 #include <type_traits>

@@ -4,6 +4,7 @@
 
 #include "quon/alloc/alloc.hpp"
 #include "quon/core/panicking.hpp"
+#include "quon/std/panicking.hpp"
 #include "quon/std/sys/unix/abort.hpp"
 #include "quon/std/sys_common/thread_info.hpp"
 
@@ -16,7 +17,14 @@ constexpr auto INNER_LAYOUT = core::alloc::Layout::of<Inner>();
 Thread Thread::make(Option<CString> name) {
   void* p = alloc::alloc::alloc(INNER_LAYOUT);
   if (p == nullptr) alloc::alloc::handle_alloc_error(INNER_LAYOUT);
-  return Thread(::new (p) Inner(ThreadId::make(), ::std::move(name)));
+  auto build = [&] { return ::new (p) Inner(ThreadId::make(), ::std::move(name)); };
+  // No id or no parker: the record and the name are released here, as this
+  // frame runs no destructors when the panic passes.
+  auto give_back = [&] {
+    alloc::alloc::dealloc(p, INNER_LAYOUT);
+    name = None;
+  };
+  return Thread(panicking::on_unwind(build, give_back));
 }
 
 void Thread::drop_slow(Inner* inner) {

@@ -44,12 +44,12 @@ class Inner {
 
  private:
   friend class Thread;
-  Inner(ThreadId id, Option<CString> name) : strong_(1), id_(id), name_(::std::move(name)) {}
+  Inner(ThreadId id, Option<CString>&& name) : strong_(1), id_(id), name_(::std::move(name)) {}
 
   ::std::atomic<usize> strong_;
   ThreadId id_;
+  Parker parker_;  // made before the name moves in, so a failure leaves it with the caller
   Option<CString> name_;
-  Parker parker_;
 };
 
 class Thread {

@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "quon/core/cell.hpp"
+#include "quon/core/panicking.hpp"
 #include "quon/prelude.hpp"
+#include "quon/std/panic.hpp"
 #include "quon/std/thread.hpp"
 
 using namespace quon::prelude;
@@ -202,6 +204,102 @@ TEST(LocalKeyDeathTest, WithPanicsOnADestroyedValue) {
   EXPECT_DEATH(std::thread([] { WITH_AFTER.with([](WithAfterDestruction&) {}); }).join(),
                "'cannot access a Thread Local Storage value during or after destruction: "
                "AccessError', tests/std/thread/local_test\\.cpp:");
+}
+
+// An initializer that panics on request, after optionally touching its own
+// key (which makes a stand-in value first).
+struct Numbered {
+  int n;
+  explicit Numbered(int v) : n(v) {}
+  Numbered(Numbered&& other) : n(std::exchange(other.n, -1)) {}
+  Numbered& operator=(Numbered&& other) {
+    n = std::exchange(other.n, -1);
+    return *this;
+  }
+  ~Numbered() {
+    if (n != -1) note("drop " + std::to_string(n));
+  }
+};
+struct Script {
+  int attempts = 0;
+  bool panic = false;
+  bool reenter = false;
+};
+thread_local Script script;
+Numbered make_scripted();
+QUON_THREAD_LOCAL(static, Numbered, SCRIPTED, make_scripted());
+Numbered make_scripted() {
+  int attempt = ++script.attempts;
+  bool fail = std::exchange(script.panic, false);
+  if (std::exchange(script.reenter, false))
+    SCRIPTED.with([](Numbered& n) { note("stand-in " + std::to_string(n.n)); });
+  if (fail) quon::core::panicking::panic("initializer failed", {});
+  return Numbered(attempt);
+}
+
+// Touches SCRIPTED expecting the initializer's panic.
+void expect_failed_initialisation() {
+  bool panicked = quon::std::panic::catch_unwind([] { SCRIPTED.with([](Numbered&) {}); }).is_err();
+  EXPECT_TRUE(panicked);
+}
+
+class LocalKeyInitializerPanics : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    quon::std::panic::set_hook([](const quon::core::panic::PanicInfo&) {});
+    journal = &log_;
+  }
+  void TearDown() override {
+    journal = nullptr;
+    (void)quon::std::panic::take_hook();
+  }
+  std::vector<std::string> log_;
+};
+
+TEST_F(LocalKeyInitializerPanics, TheNextAccessInitialisesAgain) {
+  std::thread([] {
+    script.panic = true;
+    expect_failed_initialisation();
+    EXPECT_EQ(SCRIPTED.with([](Numbered& n) { return n.n; }), 2);
+    note("exit");
+  }).join();
+  EXPECT_EQ(log_, (std::vector<std::string>{"exit", "drop 2"}));
+}
+
+TEST_F(LocalKeyInitializerPanics, AThreadThatNeverSucceededDestroysNothing) {
+  std::thread([] {
+    script.panic = true;
+    expect_failed_initialisation();
+    note("exit");
+  }).join();
+  EXPECT_EQ(log_, (std::vector<std::string>{"exit"}));
+}
+
+TEST_F(LocalKeyInitializerPanics, AStandInMadeByAReentryGoesWithTheFailure) {
+  std::thread([] {
+    script.reenter = true;
+    script.panic = true;
+    expect_failed_initialisation();
+    note("after failure");
+    EXPECT_EQ(SCRIPTED.with([](Numbered& n) { return n.n; }), 3);
+  }).join();
+  EXPECT_EQ(log_, (std::vector<std::string>{"stand-in 2", "drop 2", "after failure", "drop 3"}));
+}
+
+// Values whose destructors panic, in both kinds of key.
+struct PanicsOnDrop {
+  ~PanicsOnDrop() noexcept(false) { quon::core::panicking::panic("dropped", {}); }
+};
+QUON_THREAD_LOCAL(static, PanicsOnDrop, LAZY_BOMB, PanicsOnDrop());
+QUON_THREAD_LOCAL_CONST(static, PanicsOnDrop, CONST_BOMB, PanicsOnDrop());
+
+TEST(LocalKeyDeathTest, ADestructorThatPanicsEndsTheProcess) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const char* report =
+      "thread '<unnamed>' panicked at 'dropped', tests/std/thread/local_test\\.cpp:[0-9]+:[0-9]+\n"
+      ".*fatal runtime error: thread local panicked on drop\n$";
+  EXPECT_DEATH(std::thread([] { LAZY_BOMB.with([](PanicsOnDrop&) {}); }).join(), report);
+  EXPECT_DEATH(std::thread([] { CONST_BOMB.with([](PanicsOnDrop&) {}); }).join(), report);
 }
 
 TEST(LocalKey, AccessErrorForms) {

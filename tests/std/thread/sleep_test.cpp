@@ -13,7 +13,6 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <string>
 #include <thread>
 
 #include "quon/prelude.hpp"
@@ -22,13 +21,10 @@
 
 using namespace quon::prelude;
 using quon::Duration;
-using quon::std::thread::ParallelismError;
 using quon::std::time::Instant;
 namespace thread = quon::std::thread;
 
 namespace {
-
-std::string text(const String& s) { return std::string(s.as_str().as_chars(), s.len()); }
 
 TEST(Sleep, LastsAtLeastTheDuration) {
   Instant start = Instant::now();
@@ -113,27 +109,6 @@ TEST(SleepDeathTest, FailuresOtherThanInterruptionAreAssertionFailures) {
         thread::sleep(Duration::from_nanos(1));
       },
       "assertion failed: `\\(left == right\\)`\n  left: `1`,\n right: `4`");
-}
-
-TEST(AvailableParallelism, CountsTheOnlineProcessors) {
-  auto n = thread::available_parallelism();
-  ASSERT_TRUE(n.is_ok());
-  EXPECT_GE(n.unwrap(), 1u);
-  EXPECT_EQ(long(n.unwrap()), sysconf(_SC_NPROCESSORS_ONLN));
-}
-
-TEST(AvailableParallelism, ErrorForms) {
-  ParallelismError unknown = ParallelismError::unknown();
-  EXPECT_TRUE(unknown.raw_os_error().is_none());
-  EXPECT_EQ(text(format("{}"_f, unknown)),
-            "The number of hardware threads is not known for the target platform");
-  EXPECT_EQ(text(format("{:?}"_f, unknown)),
-            "Error { kind: NotFound, message: \"The number of hardware threads is not known for "
-            "the target platform\" }");
-  ParallelismError os = ParallelismError::os(EINVAL);
-  EXPECT_EQ(os.raw_os_error().unwrap(), EINVAL);
-  EXPECT_EQ(text(format("{}"_f, os)), "Invalid argument (os error 22)");
-  EXPECT_EQ(text(format("{:?}"_f, os)), "Os { code: 22 }");
 }
 
 }  // namespace

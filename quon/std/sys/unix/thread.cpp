@@ -34,11 +34,11 @@ void sleep(Duration d) {
 
 void yield_now() { (void)sched_yield(); }
 
-Result<usize, i32> online_processors() {
+io::Result<core::num::NonZeroUsize> available_parallelism() {
   long n = sysconf(_SC_NPROCESSORS_ONLN);
-  if (n == -1) return Err(i32(errno));
-  if (n == 0) return Err(i32(0));
-  return Ok(usize(n));
+  if (n == -1) return Err(io::Error::last_os_error());
+  if (n == 0) return Err(io::Error::from_static_message(io::error::constants::UNKNOWN_PARALLELISM));
+  return Ok(core::num::NonZeroUsize::new_unchecked(usize(n)));
 }
 
 }  // namespace quon::std::sys::unix::thread

@@ -3,8 +3,9 @@
 #pragma once
 
 #include "quon/config.hpp"
-#include "quon/core/result.hpp"
+#include "quon/core/num/nonzero.hpp"
 #include "quon/core/time.hpp"
+#include "quon/std/io/error.hpp"
 
 namespace quon::std::sys::unix::thread {
 
@@ -16,8 +17,8 @@ QUON_EXPORT void sleep(Duration d);
 // Gives up the processor to another runnable thread (`sched_yield`).
 QUON_EXPORT void yield_now();
 
-// The number of online processors; `Err(0)` when the system does not know
-// it, `Err(errno)` when the query failed.
-QUON_EXPORT Result<usize, i32> online_processors();
+// The number of online processors (`sysconf`): the error of `errno` when the
+// query fails, the constant `UNKNOWN_PARALLELISM` when it answers 0.
+QUON_EXPORT io::Result<core::num::NonZeroUsize> available_parallelism();
 
 }  // namespace quon::std::sys::unix::thread

@@ -13,7 +13,9 @@ namespace quon::std::sys::unix::thread_local_dtor {
 using Dtor = void (*)(void* object);
 
 // Arranges for `dtor(object)` at the calling thread's exit. Out of memory
-// goes to the allocation-failure handler.
+// goes to the allocation-failure handler. `dtor` must not unwind: nothing
+// above it at thread exit catches (the keys' destructors catch for
+// themselves, `local::fast::drop_or_abort`).
 QUON_EXPORT void register_dtor(void* object, Dtor dtor);
 
 }  // namespace quon::std::sys::unix::thread_local_dtor

@@ -1,12 +1,12 @@
 #include "quon/std/sys/unix/time.hpp"
 
-#include <errno.h>
 #include <sys/time.h>
 
 #include <atomic>
 
 #include "quon/core/fmt.hpp"
 #include "quon/core/panicking.hpp"
+#include "quon/std/io/error.hpp"
 #include "quon/std/sys/unix/darwin/mach_time.hpp"
 
 namespace quon::std::sys::unix::time {
@@ -29,9 +29,9 @@ Timespec Timespec::make(i64 tv_sec, i64 tv_nsec) {
 Timespec Timespec::now() {
   timeval tv;
   if (gettimeofday(&tv, nullptr) == -1) {
-    int code = errno;
-    core::result::unwrap_failed("called `Result::unwrap()` on an `Err` value", &code,
-                                &core::fmt::format_erased<core::fmt::Debug, int>, {});
+    io::Error e = io::Error::last_os_error();
+    core::result::unwrap_failed("called `Result::unwrap()` on an `Err` value", &e,
+                                &core::fmt::format_erased<core::fmt::Debug, io::Error>, {});
   }
   return make(tv.tv_sec, i64(tv.tv_usec) * 1000);
 }

@@ -28,7 +28,8 @@ class Timespec {
   // Panics: `tv_nsec` outside [0, 10^9).
   QUON_EXPORT static Timespec make(i64 tv_sec, i64 tv_nsec);
   static constexpr Timespec zero() { return Timespec(0, 0); }
-  // The current wall-clock time. Panics: the clock cannot be read.
+  // The current wall-clock time. Panics: the clock cannot be read (an
+  // unwrap failure showing the `io::Error`).
   QUON_EXPORT static Timespec now();
 
   constexpr i64 tv_sec() const { return tv_sec_; }

@@ -16,11 +16,22 @@
 #include "quon/config.hpp"
 #include "quon/core/option.hpp"
 #include "quon/core/primitive.hpp"
+#include "quon/std/panicking.hpp"
 #include "quon/std/sys/unix/thread_local_dtor.hpp"
 
 namespace quon::std::thread::local::fast {
 
 enum class DtorState : u8 { Unregistered = 0, Registered = 1, RunningOrHasRun = 2 };
+
+// Runs `drop(value)` inside a catch boundary. A panic escaping a destructor
+// at thread exit has nowhere to go: the process ends with "fatal runtime
+// error: thread local panicked on drop".
+QUON_EXPORT void drop_or_abort(void* value, void (*drop)(void*));
+
+template <class T>
+void drop_in_place(void* value) {
+  static_cast<T*>(value)->~T();
+}
 
 // Raw room for one `T`, constant-initialised.
 template <class T>
@@ -57,12 +68,21 @@ class Key {
       }
     }
     if (initializing_) return reentered(initial, init);
-    // Built in place: no temporary whose destructor would run.
+    // Built in place: no temporary whose destructor would run. An
+    // initializer that panics leaves the key uninitialised, to be tried
+    // again on the next access; what a re-entry made meanwhile goes.
     initializing_ = true;
-    if (initial != nullptr && initial->is_some())
-      ::new (slot_.get()) T(initial->take().unwrap_unchecked());
-    else
-      ::new (slot_.get()) T(init());
+    panicking::on_unwind(
+        [&] {
+          if (initial != nullptr && initial->is_some())
+            ::new (slot_.get()) T(initial->take().unwrap_unchecked());
+          else
+            ::new (slot_.get()) T(init());
+        },
+        [this] {
+          initializing_ = false;
+          if (nested_ != nullptr) (void)Box<T>::from_raw(::std::exchange(nested_, nullptr));
+        });
     initializing_ = false;
     present_ = true;
     // What a re-entrant initializer stored goes only after ours is in place.
@@ -86,11 +106,12 @@ class Key {
 
   // Run at thread exit. Marked destroyed before the value goes, so code
   // that touches the key during its drop finds it gone, not a fresh value.
+  // Absent only if every initialisation on this thread panicked.
   static void destroy_value(void* key) {
     auto* k = static_cast<Key*>(key);
-    k->present_ = false;
+    bool present = ::std::exchange(k->present_, false);
     k->dtor_state_ = DtorState::RunningOrHasRun;
-    k->slot_.get()->~T();
+    if (present) drop_or_abort(k->slot_.get(), &drop_in_place<T>);
   }
 
   Slot<T> slot_;
@@ -118,8 +139,10 @@ class ConstKey {
  private:
   template <class Init>
   QUON_NOINLINE T* initialize(Init& init) {
-    sys::unix::thread_local_dtor::register_dtor(this, &destroy);
+    // Registered once the value exists, so an initializer that panics
+    // leaves nothing to destroy and state 0 to try again.
     ::new (slot_.get()) T(init());
+    sys::unix::thread_local_dtor::register_dtor(this, &destroy);
     state_ = 1;
     return slot_.get();
   }
@@ -127,7 +150,7 @@ class ConstKey {
   static void destroy(void* key) {
     auto* k = static_cast<ConstKey*>(key);
     k->state_ = 2;
-    k->slot_.get()->~T();
+    drop_or_abort(k->slot_.get(), &drop_in_place<T>);
   }
 
   Slot<T> slot_;

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <utility>
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/lsan_interface.h>
@@ -24,6 +25,7 @@ using quon::Duration;
 
 namespace {
 bool fail_settype = false;
+int rdlock_result = 0;  // what the next read lock reports instead of locking, when set
 // What the library asked of the allocator.
 std::atomic<usize> allocations{0}, deallocations{0};
 std::atomic<isize> live_bytes{0};
@@ -57,6 +59,13 @@ extern "C" int pthread_mutexattr_settype(pthread_mutexattr_t* attr, int type) {
   using Fn = int (*)(pthread_mutexattr_t*, int);
   static Fn real = reinterpret_cast<Fn>(dlsym(RTLD_NEXT, "pthread_mutexattr_settype"));
   return fail_settype ? EINVAL : real(attr, type);
+}
+
+extern "C" int pthread_rwlock_rdlock(pthread_rwlock_t* lock) {
+  using Fn = int (*)(pthread_rwlock_t*);
+  static Fn real = reinterpret_cast<Fn>(dlsym(RTLD_NEXT, "pthread_rwlock_rdlock"));
+  // Only once: the panic that follows takes the hook's read lock.
+  return rdlock_result != 0 ? std::exchange(rdlock_result, 0) : real(lock);
 }
 
 namespace {
@@ -134,4 +143,20 @@ TEST_F(Locks, FailedMutexSetUpPanicsAndFreesTheObject) {
   EXPECT_FALSE(m.is_allocated());
   m.lock();  // a later attempt starts afresh
   m.unlock();
+}
+
+TEST_F(Locks, ReadLockFailuresPanic) {
+  locks::RwLock l;
+  struct Case {
+    int result;
+    const char* message;
+  };
+  for (Case c : {Case{EAGAIN, "rwlock maximum reader count exceeded"},
+                 Case{EDEADLK, "rwlock read lock would result in deadlock"},
+                 Case{EINVAL, "unexpected error during rwlock read lock: 22"}}) {
+    rdlock_result = c.result;
+    EXPECT_EQ(panic_message([&] { l.read(); }), c.message);
+  }
+  l.write();  // nothing was left held
+  l.write_unlock();
 }

@@ -31,13 +31,20 @@ struct HeldReads {
   u32 len;
   u32 untracked;
 
-  void add(const AllocatedRwLock* l) {
-    if (len < CAPACITY)
+  QUON_INLINE void add(const AllocatedRwLock* l) {
+    if (QUON_LIKELY(len < CAPACITY))
       locks[len++] = l;
     else
       ++untracked;
   }
-  void remove(const AllocatedRwLock* l) {
+  // Read locks are mostly released newest first.
+  QUON_INLINE void remove(const AllocatedRwLock* l) {
+    if (QUON_LIKELY(len > 0 && locks[len - 1] == l))
+      --len;
+    else
+      remove_slow(l);
+  }
+  QUON_NOINLINE void remove_slow(const AllocatedRwLock* l) {
     for (u32 i = len; i-- > 0;) {
       if (locks[i] != l) continue;
       for (u32 j = i + 1; j < len; ++j) locks[j - 1] = locks[j];
@@ -68,7 +75,7 @@ constinit thread_local HeldReads HELD_READS{};
 AllocatedRwLock* AllocatedRwLock::init() {
   void* p = alloc::alloc::alloc(LAYOUT);
   if (p == nullptr) alloc::alloc::handle_alloc_error(LAYOUT);
-  return ::new (p) AllocatedRwLock{PTHREAD_RWLOCK_INITIALIZER, 0, false};
+  return ::new (p) AllocatedRwLock{PTHREAD_RWLOCK_INITIALIZER, false};
 }
 
 void AllocatedRwLock::cancel_init(AllocatedRwLock* l) {
@@ -78,7 +85,8 @@ void AllocatedRwLock::cancel_init(AllocatedRwLock* l) {
 
 void AllocatedRwLock::destroy(AllocatedRwLock* l) {
   // Destroying a held POSIX lock is undefined; leaking it is not.
-  if (l->write_locked || l->num_readers.load(::std::memory_order_relaxed) != 0) return;
+  if (l->write_locked || pthread_rwlock_trywrlock(&l->inner) != 0) return;
+  (void)pthread_rwlock_unlock(&l->inner);
   (void)pthread_rwlock_destroy(&l->inner);
   free_rwlock(l);
 }
@@ -94,7 +102,6 @@ void RwLock::read() const {
   }
   if (r != 0)
     core::panicking::panic_fmt(format_args("unexpected error during rwlock read lock: {:?}"_f, r), {});
-  l->num_readers.fetch_add(1, ::std::memory_order_relaxed);
   HELD_READS.add(l);
 }
 
@@ -105,7 +112,6 @@ bool RwLock::try_read() const {
     (void)pthread_rwlock_unlock(&l->inner);
     return false;
   }
-  l->num_readers.fetch_add(1, ::std::memory_order_relaxed);
   HELD_READS.add(l);
   return true;
 }
@@ -114,8 +120,7 @@ void RwLock::write() const {
   AllocatedRwLock* l = inner_.get();
   if (HELD_READS.contains(l)) write_deadlock();
   int r = pthread_rwlock_wrlock(&l->inner);
-  if (r == EDEADLK ||
-      (r == 0 && (l->write_locked || l->num_readers.load(::std::memory_order_relaxed) != 0))) {
+  if (r == EDEADLK || (r == 0 && l->write_locked)) {
     if (r == 0) (void)pthread_rwlock_unlock(&l->inner);
     write_deadlock();
   }
@@ -128,7 +133,7 @@ void RwLock::write() const {
 bool RwLock::try_write() const {
   AllocatedRwLock* l = inner_.get();
   if (pthread_rwlock_trywrlock(&l->inner) != 0) return false;
-  if (l->write_locked || l->num_readers.load(::std::memory_order_relaxed) != 0) {
+  if (l->write_locked) {
     (void)pthread_rwlock_unlock(&l->inner);
     return false;
   }
@@ -138,7 +143,6 @@ bool RwLock::try_write() const {
 
 void RwLock::read_unlock() const {
   AllocatedRwLock* l = inner_.get();
-  l->num_readers.fetch_sub(1, ::std::memory_order_relaxed);
   HELD_READS.remove(l);
   (void)pthread_rwlock_unlock(&l->inner);
 }

@@ -7,13 +7,12 @@
 //     l.write(); l.write_unlock();
 //
 // A thread that asks for the write lock while it holds the lock in either
-// mode, or for a read lock while it holds the write lock, panics. Each lock
-// must be released by the thread that took it.
+// mode, or for a read lock while it holds the write lock, panics (a write
+// under a read is noticed while the thread holds at most eight read locks).
+// Each lock must be released by the thread that took it.
 #pragma once
 
 #include <pthread.h>
-
-#include <atomic>
 
 #include "quon/config.hpp"
 #include "quon/core/primitive.hpp"
@@ -23,9 +22,9 @@ namespace quon::std::sys::unix::locks {
 
 struct AllocatedRwLock {
   pthread_rwlock_t inner;
-  // Read locks held, by all threads.
-  ::std::atomic<usize> num_readers;
-  // Set by the writer while it holds the lock.
+  // Set by the writer while it holds the lock. Readers are not counted: a
+  // shared counter would double the cost of a read lock, and the platform
+  // lock itself tells whether any are left.
   bool write_locked;
 
   QUON_EXPORT static AllocatedRwLock* init();
