@@ -1,7 +1,8 @@
 // How a program ends: run without arguments, it runs itself once per case
-// and prints how each run ended. Each run registers an `atexit` function that
-// reports whether the runtime cleanup has freed the main thread's alternate
-// signal stack by then.
+// and prints how each run ended. Each run leaves a line without its newline
+// in standard output's buffer, which only the runtime cleanup writes out, and
+// registers an `atexit` function that reports whether the cleanup has freed
+// the main thread's alternate signal stack by then.
 #include <errno.h>
 #include <signal.h>
 #include <spawn.h>
@@ -33,7 +34,7 @@ void report_cleanup() {
   sigaltstack(nullptr, &current);
   // msync fails with ENOMEM on memory that is not mapped.
   bool unmapped = msync(main_altstack, sysconf(_SC_PAGESIZE), MS_ASYNC) == -1 && errno == ENOMEM;
-  printf("  atexit: alternate stack %s\n",
+  printf("\n  atexit: alternate stack %s\n",
          (current.ss_flags & SS_DISABLE) && unmapped ? "freed" : "still there");
 }
 
@@ -45,6 +46,7 @@ void report_cleanup() {
 i32 child(Str mode, i32 code) {
   main_altstack = stack_overflow::MAIN_ALTSTACK.load();
   atexit(report_cleanup);
+  print("  buffered, written once"_f);
   if (mode == "return") return code;
   if (mode == "exit") exit_from_depth(5, code);
   if (mode == "abort") process::abort();
