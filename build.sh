@@ -39,10 +39,12 @@ case "${1:-}" in
     configure build -DQUON_TESTS=ON -DQUON_EXAMPLES=ON
     ninja -C build
     ctest --test-dir build -j "$jobs" --output-on-failure
-    configure build-asan -DQUON_SANITIZE=address,undefined -DQUON_EXAMPLES=OFF
+    # Sanitized builds need line tables for their reports, not full debug information.
+    sanitized_flags=(-DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1")
+    configure build-asan -DQUON_SANITIZE=address,undefined -DQUON_EXAMPLES=OFF "${sanitized_flags[@]}"
     ninja -C build-asan
     ctest --test-dir build-asan -j "$jobs" --output-on-failure -LE 'tables|compile_fail'
-    configure build-tsan -DQUON_SANITIZE=thread -DQUON_EXAMPLES=OFF -DQUON_ONLY_LABEL=concurrency
+    configure build-tsan -DQUON_SANITIZE=thread -DQUON_EXAMPLES=OFF -DQUON_ONLY_LABEL=concurrency "${sanitized_flags[@]}"
     ninja -C build-tsan
     ctest --test-dir build-tsan -j "$jobs" --output-on-failure -L concurrency
     ;;
