@@ -3,13 +3,12 @@
 #include <benchmark/benchmark.h>
 
 #include <charconv>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 #include <vector>
 
+#include "core/num/random.hpp"
 #include "quon/core/num/parse.hpp"
 #include "quon/prelude.hpp"
 
@@ -18,15 +17,7 @@ namespace num = quon::core::num;
 
 namespace {
 
-struct Rng {
-  u64 state;
-  u64 next() {
-    u64 z = (state += 0x9E3779B97F4A7C15);
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EB;
-    return z ^ (z >> 31);
-  }
-};
+using num_test::Rng;
 
 constexpr usize COUNT = 4096;
 
@@ -38,26 +29,17 @@ std::vector<std::string> make_texts(Make make) {
   return texts;
 }
 
-double random_double(Rng& rng) {
-  for (;;) {
-    u64 b = rng.next();
-    double d;
-    std::memcpy(&d, &b, 8);
-    if (std::isfinite(d)) return d;
-  }
-}
-
 // Random doubles in their shortest round-trip form.
 const std::vector<std::string> SHORTEST = make_texts([](Rng& rng) {
   char buf[64];
-  auto r = std::to_chars(buf, buf + sizeof buf, random_double(rng));
+  auto r = std::to_chars(buf, buf + sizeof buf, num_test::random_finite_double(rng));
   return std::string(buf, r.ptr);
 });
 // 40 to 60 significant digits: more than a 64-bit mantissa holds.
 const std::vector<std::string> LONG = make_texts([](Rng& rng) {
   char buf[128];
   int n = std::snprintf(buf, sizeof buf, "%.*e", 40 + static_cast<int>(rng.next() % 20),
-                        random_double(rng));
+                        num_test::random_finite_double(rng));
   return std::string(buf, static_cast<usize>(n));
 });
 // Integers of 1 to 19 digits, as floats.

@@ -3,15 +3,12 @@
 #include <limits>
 
 #include "quon/core/option.hpp"
+#include "quon/core/slice/memchr.hpp"
 
 namespace quon::alloc::ffi::c_str {
 
 namespace {
-Option<usize> find_nul(Slice<const u8> bytes) {
-  const void* nul = __builtin_memchr(bytes.as_ptr(), 0, bytes.len());
-  if (nul == nullptr) return None;
-  return Some(static_cast<usize>(static_cast<const u8*>(nul) - bytes.as_ptr()));
-}
+Option<usize> find_nul(Slice<const u8> bytes) { return core::slice::memchr::memchr(0, bytes); }
 }  // namespace
 
 Result<CString, NulError> CString::make(Slice<const u8> bytes) {

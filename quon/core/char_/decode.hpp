@@ -10,6 +10,7 @@
 #include "quon/config.hpp"
 #include "quon/core/char_/char.hpp"
 #include "quon/core/fmt.hpp"
+#include "quon/core/iter.hpp"
 #include "quon/core/option.hpp"
 #include "quon/core/result.hpp"
 #include "quon/core/slice/slice.hpp"
@@ -32,7 +33,7 @@ class DecodeUtf16Error {
 
 // The characters of UTF-16 units; each unpaired surrogate is one error, and
 // decoding goes on after it (the unit after a lone high surrogate is kept).
-class DecodeUtf16 {
+class DecodeUtf16 : public core::iter::RangeFor<DecodeUtf16, Result<Char, DecodeUtf16Error>> {
  public:
   using Item = Result<Char, DecodeUtf16Error>;
 
@@ -50,25 +51,6 @@ class DecodeUtf16 {
     u32 code = 0x10000 + ((static_cast<u32>(first & 0x3FF) << 10) | (second & 0x3FF));
     return Some(Item(Ok(Char::from_u32_unchecked(code))));
   }
-
-  // Range-for support.
-  struct End {};
-  class Iterator {
-   public:
-    explicit constexpr Iterator(DecodeUtf16* d) : d_(d), current_(d->next()) {}
-    constexpr Item operator*() const { return current_.unwrap_unchecked(); }
-    constexpr Iterator& operator++() {
-      current_ = d_->next();
-      return *this;
-    }
-    constexpr bool operator==(End) const { return current_.is_none(); }
-
-   private:
-    DecodeUtf16* d_;
-    Option<Item> current_;
-  };
-  constexpr Iterator begin() { return Iterator(this); }
-  constexpr End end() const { return {}; }
 
  private:
   Slice<const u16> units_;

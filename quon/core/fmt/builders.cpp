@@ -2,6 +2,7 @@
 
 #include "quon/core/fmt.hpp"
 #include "quon/core/panicking.hpp"
+#include "quon/core/slice/memchr.hpp"
 
 namespace quon::core::fmt::builders {
 
@@ -13,15 +14,15 @@ class PadAdapter final : public Write {
   PadAdapter(Write& inner, PadAdapterState& state) : inner_(&inner), state_(&state) {}
 
   Result write_str(Str text) override {
-    const u8* p = text.as_ptr();
-    usize n = text.len();
+    Slice<const u8> bytes = text.as_bytes();
+    usize n = bytes.len();
     usize start = 0;
     while (start < n) {
-      const void* line_feed = __builtin_memchr(p + start, '\n', n - start);
-      usize end = line_feed ? static_cast<usize>(static_cast<const u8*>(line_feed) - p) + 1 : n;
+      Option<usize> line_feed = slice::memchr::memchr('\n', bytes.slice_from(start));
+      usize end = line_feed.is_some() ? start + line_feed.unwrap_unchecked() + 1 : n;
       if (state_->at_line_start) QUON_TRY(inner_->write_str("    "));
-      state_->at_line_start = line_feed != nullptr;
-      QUON_TRY(inner_->write_str(Str::from_utf8_unchecked(p + start, end - start)));
+      state_->at_line_start = line_feed.is_some();
+      QUON_TRY(inner_->write_str(Str::from_utf8_unchecked(bytes.as_ptr() + start, end - start)));
       start = end;
     }
     return Ok();

@@ -10,6 +10,7 @@
 
 #include "quon/config.hpp"
 #include "quon/core/fmt.hpp"
+#include "quon/core/iter.hpp"
 #include "quon/core/option.hpp"
 #include "quon/core/slice/slice.hpp"
 #include "quon/core/str/view.hpp"
@@ -46,7 +47,8 @@ struct Debug {
 QUON_EXPORT fmt::Result debug_fmt(Slice<const u8> bytes, fmt::Formatter& f);
 
 // The chunks of a byte span, front to back; an empty span has none.
-class Utf8Chunks {
+// Range-for: `for (Utf8Chunk c : Utf8Chunks(bytes))`.
+class Utf8Chunks : public core::iter::RangeFor<Utf8Chunks, Utf8Chunk> {
  public:
   explicit constexpr Utf8Chunks(Slice<const u8> bytes) : source_(bytes) {}
 
@@ -57,25 +59,6 @@ class Utf8Chunks {
   constexpr Slice<const u8> source() const { return source_; }
   // Those bytes, to be shown in the quoted form.
   constexpr Debug debug() const { return Debug{source_}; }
-
-  // Range-for support: `for (Utf8Chunk c : Utf8Chunks(bytes))`.
-  struct End {};
-  class Iterator {
-   public:
-    explicit Iterator(Utf8Chunks* chunks) : chunks_(chunks), current_(chunks->next()) {}
-    Utf8Chunk operator*() const { return current_.unwrap_unchecked(); }
-    Iterator& operator++() {
-      current_ = chunks_->next();
-      return *this;
-    }
-    bool operator==(End) const { return current_.is_none(); }
-
-   private:
-    Utf8Chunks* chunks_;
-    Option<Utf8Chunk> current_;
-  };
-  Iterator begin() { return Iterator(this); }
-  End end() const { return {}; }
 
  private:
   Slice<const u8> source_;

@@ -35,6 +35,18 @@ TEST(CStr, FromBytesWithNulWantsExactlyOneNulAtTheEnd) {
   EXPECT_EQ(kind(std::string("\0\0", 2)), FromBytesWithNulErrorKind::interior_nul(0));
 }
 
+// Inputs of 16 bytes and more are searched a word pair at a time.
+TEST(CStr, LongInputsFindTheFirstNulPastTheWords) {
+  std::string long_text(40, 'x');
+  long_text[39] = '\0';
+  EXPECT_EQ(CStr::from_bytes_with_nul(bytes(long_text)).unwrap_unchecked().count_bytes(), 39u);
+  long_text[33] = '\0';
+  EXPECT_EQ(CStr::from_bytes_with_nul(bytes(long_text)).unwrap_err_unchecked().kind(),
+            FromBytesWithNulErrorKind::interior_nul(33));
+  EXPECT_EQ(CStr::from_bytes_until_nul(bytes(long_text)).unwrap_unchecked().count_bytes(), 33u);
+  EXPECT_TRUE(CStr::from_bytes_until_nul(bytes(std::string(40, 'x'))).is_err());
+}
+
 TEST(CStr, FromBytesUntilNulStopsAtTheFirstNul) {
   std::string s("a\0b\0", 4);
   CStr c = CStr::from_bytes_until_nul(bytes(s)).unwrap_unchecked();

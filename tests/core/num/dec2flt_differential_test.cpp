@@ -10,6 +10,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/num/random.hpp"
 #include "quon/core/num/dec2flt.hpp"
 #include "quon/prelude.hpp"
 
@@ -18,16 +19,9 @@ using quon::core::num::dec2flt::dec2flt;
 
 namespace {
 
-struct Rng {
-  u64 state;
-  u64 next() {
-    u64 z = (state += 0x9E3779B97F4A7C15);
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EB;
-    return z ^ (z >> 31);
-  }
-  u64 below(u64 n) { return next() % n; }
-};
+using num_test::random_finite_double;
+using num_test::random_finite_float;
+using num_test::Rng;
 
 template <class F>
 struct Oracle;
@@ -91,23 +85,6 @@ std::string strip_trailing_zeros(std::string s) {
   usize last = s.find_last_not_of('0', e - 1);
   if (s[last] == '.') --last;
   return s.substr(0, last + 1) + s.substr(e);
-}
-
-double random_finite_double(Rng& rng) {
-  for (;;) {
-    u64 b = rng.next();
-    double d;
-    std::memcpy(&d, &b, 8);
-    if (std::isfinite(d)) return d;
-  }
-}
-float random_finite_float(Rng& rng) {
-  for (;;) {
-    u32 b = static_cast<u32>(rng.next());
-    float f;
-    std::memcpy(&f, &b, 4);
-    if (std::isfinite(f)) return f;
-  }
 }
 
 // Random digits with a point somewhere and an exponent in [lo, hi].

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "core/num/random.hpp"
 #include "quon/core/num/from_str_radix.hpp"
 #include "quon/prelude.hpp"
 
@@ -15,16 +16,7 @@ using num::IntErrorKind;
 
 namespace {
 
-struct Rng {
-  u64 state;
-  u64 next() {
-    u64 z = (state += 0x9E3779B97F4A7C15);
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EB;
-    return z ^ (z >> 31);
-  }
-  u64 below(u64 n) { return next() % n; }
-};
+using num_test::Rng;
 
 const char DIGITS[] = "0123456789abcdefghijklmnopqrstuvwxyz";
 

@@ -18,10 +18,13 @@
 #include "quon/prelude.hpp"
 #include "quon/std/io/stdio.hpp"
 #include "quon/std/panic.hpp"
+#include "std/panics_caught.hpp"
 
 namespace stdio_test {
 
 using namespace quon::prelude;
+using panics_caught::panic_message;
+using panics_caught::Quiet;
 namespace io = quon::std::io;
 
 inline std::string str(Str s) { return std::string(s.as_chars(), s.len()); }
@@ -84,17 +87,6 @@ class Redirect {
   FILE* c_stdout_ = nullptr;
 };
 
-// The message of the panic `f()` raises; "<no panic>" when it returns.
-template <class F>
-std::string panic_message(F&& f) {
-  auto r = quon::std::panic::catch_unwind(std::forward<F>(f));
-  if (r.is_ok()) return "<no panic>";
-  quon::std::panic::Payload p = std::move(r).unwrap_err();
-  if (auto s = p.downcast_ref<Str>(); s.is_some()) return str(s.unwrap());
-  if (auto s = p.downcast_ref<String>(); s.is_some()) return str(s.unwrap().as_str());
-  return "<other payload>";
-}
-
 // Runs `f` on another thread: whether it finished within ten seconds. One
 // that did not (waiting for a lock that is never released) is left behind.
 template <class F>
@@ -108,15 +100,6 @@ bool finishes_on_another_thread(F f) {
 // Writes "[half" and then fails, or with `panics`, panics with "halfway".
 struct Halfway {
   bool panics;
-};
-
-// A fixture whose panics print nothing.
-class Quiet : public ::testing::Test {
- protected:
-  void SetUp() override {
-    quon::std::panicking::set_hook([](const quon::core::panic::PanicInfo&) {});
-  }
-  void TearDown() override { (void)quon::std::panicking::take_hook(); }
 };
 
 }  // namespace stdio_test

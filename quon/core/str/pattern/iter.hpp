@@ -13,6 +13,7 @@
 
 #include <utility>
 
+#include "quon/core/iter.hpp"
 #include "quon/core/option.hpp"
 #include "quon/core/str/pattern/forward.hpp"
 #include "quon/core/str/pattern/searcher.hpp"
@@ -21,29 +22,7 @@
 
 namespace quon::core::str::pattern {
 
-// Lets a range-for drain an iterator `I` whose `next()` gives `Option<Item>`.
-template <class I, class Item>
-class RangeFor {
- public:
-  struct End {};
-  class Cursor {
-   public:
-    explicit Cursor(I& iter) : iter_(&iter), item_(iter.next()) {}
-    const Item& operator*() const { return item_.unwrap_unchecked(); }
-    Cursor& operator++() {
-      item_ = iter_->next();
-      return *this;
-    }
-    bool operator!=(End) const { return item_.is_some(); }
-
-   private:
-    I* iter_;
-    Option<Item> item_;
-  };
-
-  Cursor begin() { return Cursor(static_cast<I&>(*this)); }
-  End end() { return {}; }
-};
+using core::iter::RangeFor;
 
 // The pieces of a haystack between the matches of a pattern. The last piece
 // (after the last match) is left out when it is empty and trailing empty

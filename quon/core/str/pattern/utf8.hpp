@@ -1,11 +1,12 @@
-// Decoding one character of valid UTF-8 on either side of a boundary, for the
-// searchers that step a character at a time.
+// One character of valid UTF-8 on either side of a boundary, with its length,
+// for the searchers that step a character at a time.
 // Part of quon/core/str/pattern.hpp, which includes the module in order:
 // include that (or view.hpp) rather than this file.
 #pragma once
 
 #include "quon/core/char_/char.hpp"
 #include "quon/core/primitive.hpp"
+#include "quon/core/str/validations.hpp"
 #include "quon/core/str/view.hpp"
 
 namespace quon::core::str::pattern::utf8 {
@@ -17,22 +18,18 @@ struct Decoded {
 
 // The character starting at boundary `at` (< text.len()).
 inline Decoded char_at(Str text, usize at) {
-  const u8* p = text.as_ptr() + at;
-  u32 b0 = p[0];
-  if (b0 < 0x80) return {Char::from_u32_unchecked(b0), 1};
-  if (b0 < 0xE0) return {Char::from_u32_unchecked((b0 & 0x1F) << 6 | (p[1] & 0x3F)), 2};
-  if (b0 < 0xF0)
-    return {Char::from_u32_unchecked((b0 & 0x1F) << 12 | (p[1] & 0x3F) << 6 | (p[2] & 0x3F)), 3};
-  return {Char::from_u32_unchecked((b0 & 7) << 18 | (p[1] & 0x3F) << 12 | (p[2] & 0x3F) << 6 |
-                                   (p[3] & 0x3F)),
-          4};
+  const u8* start = text.as_ptr() + at;
+  const u8* p = start;
+  Char c = Char::from_u32_unchecked(validations::next_code_point(p));
+  return {c, static_cast<usize>(p - start)};
 }
 
 // The character ending at boundary `at` (> 0).
 inline Decoded char_before(Str text, usize at) {
-  usize start = at - 1;
-  while ((text.byte(start) & 0xC0) == 0x80) --start;
-  return char_at(text, start);
+  const u8* end = text.as_ptr() + at;
+  const u8* p = end;
+  Char c = Char::from_u32_unchecked(validations::next_code_point_reverse(p));
+  return {c, static_cast<usize>(end - p)};
 }
 
 // `text[begin, end)` for indexes known to be boundaries.
