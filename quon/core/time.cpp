@@ -3,6 +3,7 @@
 #include <bit>
 
 #include "quon/core/panicking.hpp"
+#include "quon/core/str/count.hpp"
 
 namespace quon::core::time {
 
@@ -70,12 +71,6 @@ Result<Duration, TryFromFloatSecsError> Duration::try_from_secs_f32(float secs) 
 
 namespace {
 
-usize char_count(Str s) {
-  usize n = 0;
-  for (usize i = 0; i < s.len(); ++i) n += (s.byte(i) & 0xC0) != 0x80;
-  return n;
-}
-
 // Prints integer.fraction followed by the unit; `divisor` is the weight of
 // the fraction's first digit.
 fmt::Result fmt_decimal(fmt::Formatter& f, u64 integer, u32 fractional, u32 divisor, Str prefix,
@@ -141,7 +136,7 @@ fmt::Result fmt_decimal(fmt::Formatter& f, u64 integer, u32 fractional, u32 divi
   Option<usize> width = f.width();
   if (width.is_none()) return emit();
   usize len =
-      prefix.len() + char_count(suffix) + int_text.len() + (end > 0 ? 1 + fraction_width : 0);
+      prefix.len() + str::count::count_chars(suffix) + int_text.len() + (end > 0 ? 1 + fraction_width : 0);
   if (width.unwrap_unchecked() <= len) return emit();
   usize post = 0;
   QUON_TRY(f.padding(width.unwrap_unchecked() - len, fmt::Alignment::Left, post));
