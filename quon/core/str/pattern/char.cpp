@@ -46,11 +46,7 @@ Option<Span> CharSearcher::next_match() {
 }
 
 Option<Span> CharSearcher::next_reject() {
-  for (;;) {
-    SearchStep step = next();
-    if (step.kind == SearchStep::Kind::Reject) return Some(Span{step.start, step.end});
-    if (step.kind == SearchStep::Kind::Done) return None;
-  }
+  return next_of_kind(SearchStep::Kind::Reject, [this] { return next(); });
 }
 
 SearchStep CharSearcher::next_back() {
@@ -88,11 +84,7 @@ Option<Span> CharSearcher::next_match_back() {
 }
 
 Option<Span> CharSearcher::next_reject_back() {
-  for (;;) {
-    SearchStep step = next_back();
-    if (step.kind == SearchStep::Kind::Reject) return Some(Span{step.start, step.end});
-    if (step.kind == SearchStep::Kind::Done) return None;
-  }
+  return next_of_kind(SearchStep::Kind::Reject, [this] { return next_back(); });
 }
 
 bool Pattern<Char>::is_contained_in(Char c, Str haystack) {

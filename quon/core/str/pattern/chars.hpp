@@ -47,21 +47,22 @@ class MultiCharEqSearcher {
     back_ -= d.len;
     return step(d.c, back_, end);
   }
-  Option<Span> next_match() { return first_of(SearchStep::Kind::Match, false); }
-  Option<Span> next_reject() { return first_of(SearchStep::Kind::Reject, false); }
-  Option<Span> next_match_back() { return first_of(SearchStep::Kind::Match, true); }
-  Option<Span> next_reject_back() { return first_of(SearchStep::Kind::Reject, true); }
+  Option<Span> next_match() {
+    return next_of_kind(SearchStep::Kind::Match, [this] { return next(); });
+  }
+  Option<Span> next_reject() {
+    return next_of_kind(SearchStep::Kind::Reject, [this] { return next(); });
+  }
+  Option<Span> next_match_back() {
+    return next_of_kind(SearchStep::Kind::Match, [this] { return next_back(); });
+  }
+  Option<Span> next_reject_back() {
+    return next_of_kind(SearchStep::Kind::Reject, [this] { return next_back(); });
+  }
 
  private:
   SearchStep step(Char c, usize start, usize end) {
     return char_eq_(c) ? SearchStep::match(start, end) : SearchStep::reject(start, end);
-  }
-  Option<Span> first_of(SearchStep::Kind kind, bool backwards) {
-    for (;;) {
-      SearchStep s = backwards ? next_back() : next();
-      if (s.kind == SearchStep::Kind::Done) return None;
-      if (s.kind == kind) return Some(Span{s.start, s.end});
-    }
   }
 
   Eq char_eq_;

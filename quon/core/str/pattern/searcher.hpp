@@ -47,6 +47,17 @@ struct SearchStep {
   usize end;
 };
 
+// The span of the next step of `kind` that `step()` yields, or `None` once it
+// yields `Done`: how searchers find a match or a reject by stepping.
+template <class Step>
+Option<Span> next_of_kind(SearchStep::Kind kind, Step step) {
+  for (;;) {
+    SearchStep s = step();
+    if (s.kind == kind) return Some(Span{s.start, s.end});
+    if (s.kind == SearchStep::Kind::Done) return None;
+  }
+}
+
 // Walks the haystack from the front. Matches found by `next_match` do not
 // overlap; `next_reject` skips matches.
 template <class S>

@@ -245,21 +245,13 @@ SearchStep StrSearcher::next() {
 }
 
 Option<Span> StrSearcher::next_match() {
-  if (needle_.is_empty()) {
-    for (;;) {
-      SearchStep step = next();
-      if (step.kind != SearchStep::Kind::Reject) return as_match(step);
-    }
-  }
+  if (needle_.is_empty())
+    return next_of_kind(SearchStep::Kind::Match, [this] { return next(); });
   return as_match(forward<false>(two_way_, haystack_, needle_));
 }
 
 Option<Span> StrSearcher::next_reject() {
-  for (;;) {
-    SearchStep step = next();
-    if (step.kind == SearchStep::Kind::Reject) return Some(Span{step.start, step.end});
-    if (step.kind == SearchStep::Kind::Done) return None;
-  }
+  return next_of_kind(SearchStep::Kind::Reject, [this] { return next(); });
 }
 
 SearchStep StrSearcher::next_back() {
@@ -288,21 +280,13 @@ SearchStep StrSearcher::next_back() {
 }
 
 Option<Span> StrSearcher::next_match_back() {
-  if (needle_.is_empty()) {
-    for (;;) {
-      SearchStep step = next_back();
-      if (step.kind != SearchStep::Kind::Reject) return as_match(step);
-    }
-  }
+  if (needle_.is_empty())
+    return next_of_kind(SearchStep::Kind::Match, [this] { return next_back(); });
   return as_match(backward<false>(two_way_, haystack_, needle_));
 }
 
 Option<Span> StrSearcher::next_reject_back() {
-  for (;;) {
-    SearchStep step = next_back();
-    if (step.kind == SearchStep::Kind::Reject) return Some(Span{step.start, step.end});
-    if (step.kind == SearchStep::Kind::Done) return None;
-  }
+  return next_of_kind(SearchStep::Kind::Reject, [this] { return next_back(); });
 }
 
 }  // namespace quon::core::str::pattern
