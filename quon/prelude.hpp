@@ -15,7 +15,9 @@
 #include "quon/alloc/vec.hpp"
 #include "quon/core/fmt.hpp"
 #include "quon/core/option.hpp"
+#include "quon/core/panic/formatted.hpp"
 #include "quon/core/result.hpp"
+#include "quon/core/str/lossy.hpp"
 #include "quon/std/io/stdio/print.hpp"
 
 namespace quon::prelude {
@@ -33,6 +35,7 @@ using quon::Location;
 using quon::None;
 using quon::Ok;
 using quon::Option;
+using quon::panic;
 using quon::Result;
 using quon::Slice;
 using quon::Some;
