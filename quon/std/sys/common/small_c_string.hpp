@@ -6,14 +6,14 @@
 //     });
 //
 // Inputs under `MAX_STACK_ALLOCATION` bytes are copied to the stack; longer
-// ones to a heap `CString`. An interior NUL fails with the `InvalidInput`
+// ones to the heap. An interior NUL fails with the `InvalidInput`
 // constant "file name contained an unexpected NUL byte" and `f` is not called.
 #pragma once
 
 #include <type_traits>
 #include <utility>
 
-#include "quon/alloc/ffi/c_str.hpp"
+#include "quon/alloc/vec.hpp"
 #include "quon/core/ffi/c_str.hpp"
 #include "quon/std/ffi/os_str.hpp"
 #include "quon/std/io/error.hpp"
@@ -31,10 +31,12 @@ inline io::Error nul_error() { return io::Error::from_static_message(io::error::
 
 // The heap form, kept out of the callers' fast path.
 template <class F>
-[[gnu::noinline, gnu::cold]] CallResult<F> run_with_cstr_allocating(Slice<const u8> bytes, F& f) {
-  Result<alloc::ffi::CString, alloc::ffi::NulError> c = alloc::ffi::CString::make(bytes);
-  if (c.is_err()) return Err(nul_error());
-  return f(c.unwrap_unchecked().as_c_str());
+[[gnu::noinline]] CallResult<F> run_with_cstr_allocating(Slice<const u8> bytes, F& f) {
+  if (__builtin_memchr(bytes.as_ptr(), 0, bytes.len()) != nullptr) return Err(nul_error());
+  Vec<u8> c = Vec<u8>::with_capacity(bytes.len() + 1);
+  c.extend_from_slice(bytes);
+  c.push(0);
+  return f(CStr::from_bytes_with_nul_unchecked(c.as_slice()));
 }
 
 // `f` of `bytes` as a C string.
