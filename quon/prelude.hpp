@@ -15,7 +15,6 @@
 #include "quon/alloc/vec.hpp"
 #include "quon/core/fmt.hpp"
 #include "quon/core/option.hpp"
-#include "quon/core/panic/formatted.hpp"
 #include "quon/core/result.hpp"
 #include "quon/core/str/lossy.hpp"
 #include "quon/std/io/stdio/print.hpp"
@@ -35,7 +34,6 @@ using quon::Location;
 using quon::None;
 using quon::Ok;
 using quon::Option;
-using quon::panic;
 using quon::Result;
 using quon::Slice;
 using quon::Some;
