@@ -1,9 +1,11 @@
 # Fails when a file of one layer includes a header of a layer above it.
 # Run as: cmake -DROOT=<repository> -P check_layers.cmake
-set(forbidden_core "quon/alloc/" "quon/std/")
+# std_detect (CPU feature detection) stands beside alloc: it uses core only.
+set(forbidden_core "quon/alloc/" "quon/std/" "quon/std_detect/")
 set(forbidden_alloc "quon/std/")
+set(forbidden_std_detect "quon/alloc/" "quon/std/")
 set(failures "")
-foreach(layer core alloc)
+foreach(layer core alloc std_detect)
   file(GLOB_RECURSE files ${ROOT}/quon/${layer}/*.hpp ${ROOT}/quon/${layer}/*.cpp)
   foreach(file ${files})
     file(STRINGS ${file} includes REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"]quon/")
