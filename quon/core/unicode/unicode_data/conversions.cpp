@@ -9,19 +9,17 @@ namespace {
 template <usize N>
 Mapping search(Char c, const tables::CaseMapping (&table)[N]) {
   u32 code = c.to_u32();
-  usize lo = 0, hi = N;
-  while (lo < hi) {
-    usize mid = lo + (hi - lo) / 2;
-    u32 key = table[mid].key;
-    if (key == code) {
-      const u32* m = table[mid].mapped;
-      return {{Char::from_u32_unchecked(m[0]), Char::from_u32_unchecked(m[1]),
-               Char::from_u32_unchecked(m[2])}};
-    }
-    if (key < code)
-      lo = mid + 1;
-    else
-      hi = mid;
+  // Branch-free halving to the last key not above `code`: text mixes
+  // characters, so the compares are unpredictable.
+  const tables::CaseMapping* at = table;
+  for (usize n = N; n > 1;) {
+    usize half = n / 2;
+    at = at[half].key <= code ? at + half : at;
+    n -= half;
+  }
+  if (at->key == code) {
+    const u32* m = at->mapped;
+    return {{Char::from_u32_unchecked(m[0]), Char::from_u32_unchecked(m[1]), Char::from_u32_unchecked(m[2])}};
   }
   return {{c, {}, {}}};
 }
