@@ -7,7 +7,8 @@ index into the words. Words that are an inversion, a rotation or a right shift
 of another are not stored: index i below the count of CANONICAL words names
 CANONICAL[i]; any other names DERIVED[i - count], a pair (canonical index,
 mapping) where mapping bit 6 inverts the word, then bit 7 shifts it right by
-the low six bits, or else it is rotated left by them.
+the low six bits, or else it is rotated left by them. Indexes are bytes, or
+16-bit where a set has more than 256 distinct words.
 """
 import ucd
 
@@ -59,7 +60,7 @@ def encode(members):
         if kind == "derived":
             number[word] = len(canonical) + len(derived)
             derived.append(value)
-    assert len(canonical) + len(derived) <= 256
+    assert len(canonical) <= 256 and len(canonical) + len(derived) <= 1 << 16
     rows, chunk_map = [], []
     for b in range(blocks):
         row = [number[w] for w in words[b * 16:(b + 1) * 16]]
@@ -73,8 +74,9 @@ def encode(members):
 def cpp(members):
     """C++ definitions of the four tables."""
     chunk_map, rows, canonical, derived = encode(members)
+    index_type = "u8" if len(canonical) + len(derived) <= 256 else "u16"
     out = ucd.cpp_array("u8", "CHUNK_MAP", chunk_map, fmt="{}")
-    out += f"constexpr u8 INDEX_CHUNKS[{len(rows)}][16] = {{\n"
+    out += f"constexpr {index_type} INDEX_CHUNKS[{len(rows)}][16] = {{\n"
     for row in rows:
         out += "    {" + ", ".join(str(i) for i in row) + "},\n"
     out += "};\n"

@@ -1,16 +1,15 @@
 #!/usr/bin/env python3
 """Generates the property tables behind `unicode_data`'s lookups.
 
-Sets with long runs (Alphabetic, Case_Ignorable, Cased, the numbers) are
-skip-searched; Lowercase and Uppercase, which alternate character by
-character in many blocks, are bitset-searched. White_Space has 25 members: a
-byte map of the first block, with the block 0x2000 folded onto it in bit 1,
-plus U+1680 and U+3000, which the lookup tests by value.
+Every set but White_Space is bitset-searched: three array reads answer any
+character, where a skip search would walk up to hundreds of runs.
+White_Space has 25 members: a byte map of the first block, with the block
+0x2000 folded onto it in bit 1, plus U+1680 and U+3000, which the lookup
+tests by value.
 """
 import os
 
 import bitset_search
-import skip_search
 import ucd
 
 OUTPUT = "quon/core/unicode/unicode_data/properties_tables.hpp"
@@ -41,10 +40,10 @@ def main(out):
     for module, members in (("alphabetic", ucd.derived_core_property("Alphabetic")),
                             ("case_ignorable", ucd.derived_core_property("Case_Ignorable")),
                             ("cased", ucd.derived_core_property("Cased")),
-                            ("n", numbers)):
-        section(out, module, skip_search.cpp(members))
-    for module, prop in (("lowercase", "Lowercase"), ("uppercase", "Uppercase")):
-        section(out, module, bitset_search.cpp(ucd.derived_core_property(prop)))
+                            ("n", numbers),
+                            ("lowercase", ucd.derived_core_property("Lowercase")),
+                            ("uppercase", ucd.derived_core_property("Uppercase"))):
+        section(out, module, bitset_search.cpp(members))
     table = whitespace_map(ucd.prop_list_property("White_Space"))
     section(out, "white_space",
             "// Bit 0: white space at U+00xx; bit 1: white space at U+20xx.\n"

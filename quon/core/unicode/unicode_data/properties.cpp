@@ -3,31 +3,27 @@
 #include "quon/core/char_/char.hpp"
 #include "quon/core/unicode/unicode_data/bitset_search.hpp"
 #include "quon/core/unicode/unicode_data/properties_tables.hpp"
-#include "quon/core/unicode/unicode_data/skip_search.hpp"
 
 namespace quon::core::unicode::unicode_data {
 
-// Below FIRST the answer is false without a search: most of Latin-1 for the
-// sparser sets.
-
 bool alphabetic::lookup(Char c) {
-  u32 code = c.to_u32();
-  return code >= tables::FIRST && skip_search(code, tables::SHORT_OFFSET_RUNS, tables::OFFSETS);
+  using namespace tables;
+  return bitset_search(c.to_u32(), CHUNK_MAP, INDEX_CHUNKS, CANONICAL, DERIVED);
 }
 
 bool case_ignorable::lookup(Char c) {
-  u32 code = c.to_u32();
-  return code >= tables::FIRST && skip_search(code, tables::SHORT_OFFSET_RUNS, tables::OFFSETS);
+  using namespace tables;
+  return bitset_search(c.to_u32(), CHUNK_MAP, INDEX_CHUNKS, CANONICAL, DERIVED);
 }
 
 bool cased::lookup(Char c) {
-  u32 code = c.to_u32();
-  return code >= tables::FIRST && skip_search(code, tables::SHORT_OFFSET_RUNS, tables::OFFSETS);
+  using namespace tables;
+  return bitset_search(c.to_u32(), CHUNK_MAP, INDEX_CHUNKS, CANONICAL, DERIVED);
 }
 
 bool n::lookup(Char c) {
-  u32 code = c.to_u32();
-  return code >= tables::FIRST && skip_search(code, tables::SHORT_OFFSET_RUNS, tables::OFFSETS);
+  using namespace tables;
+  return bitset_search(c.to_u32(), CHUNK_MAP, INDEX_CHUNKS, CANONICAL, DERIVED);
 }
 
 bool lowercase::lookup(Char c) {
