@@ -215,7 +215,7 @@ TEST(Features, AgreeWithTheCompilerOnThisMachine) {
   __builtin_cpu_init();
   struct Case {
     Feature feature;
-    bool gcc;
+    int gcc;  // non-zero when GCC finds the feature
   };
   const Case cases[] = {
       {Feature::mmx, __builtin_cpu_supports("mmx")},
@@ -253,7 +253,7 @@ TEST(Features, AgreeWithTheCompilerOnThisMachine) {
   bool avx512 = detect::check_for(Feature::avx512f);
   for (const Case& k : cases) {
     Str name = detect::arch::x86::to_str(k.feature);
-    EXPECT_EQ(detect::check_for(k.feature), k.gcc) << std::string(name.as_chars(), name.len());
+    EXPECT_EQ(detect::check_for(k.feature), k.gcc != 0) << std::string(name.as_chars(), name.len());
   }
   // GCC reports these without the 512-bit state; ours are their AVX-512 forms.
   EXPECT_EQ(detect::check_for(Feature::avx512gfni), avx512 && __builtin_cpu_supports("gfni"));
