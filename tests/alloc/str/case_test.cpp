@@ -94,12 +94,23 @@ TEST(StrCase, AllocatesOnceUnlessTheTextGrows) {
     EXPECT_EQ(test_allocator::allocations, 0u);
     EXPECT_TRUE(empty.is_empty());
   }
-  // "ﬃ" is 3 bytes and uppercases to 3: no growth; "ß" (2 bytes) to 2; "ŉ" (2) to 3.
-  test_allocator::reset();
-  {
-    String grown = Str("ŉŉŉŉ").to_uppercase();
-    EXPECT_EQ(text(grown), "ʼNʼNʼNʼN");
-    EXPECT_GT(test_allocator::allocations, 1u);
+  // Mappings that lengthen the text grow the buffer past its first capacity.
+  struct Growing {
+    Str input;
+    bool upper;
+    const char* expected;
+  };
+  const Growing growing[] = {
+      {"ŉŉŉŉ", true, "ʼNʼNʼNʼN"},
+      {"\u0390", true, "\u0399\u0308\u0301"},
+      {"ȺȺȺ", false, "ⱥⱥⱥ"},
+      {"ABCDEFGHIJKLMNOPﬃ", true, "ABCDEFGHIJKLMNOPFFI"},  // same length: no growth
+  };
+  for (const Growing& g : growing) {
+    test_allocator::reset();
+    String out = g.upper ? g.input.to_uppercase() : g.input.to_lowercase();
+    EXPECT_EQ(text(out), g.expected);
+    EXPECT_EQ(test_allocator::allocations > 1, out.len() > g.input.len()) << g.expected;
   }
 }
 
