@@ -1,6 +1,5 @@
 #include "quon/std/thread/builder.hpp"
 
-#include "quon/alloc/ffi/c_str.hpp"
 #include "quon/core/panicking.hpp"
 #include "quon/std/sys/unix/thread/guard.hpp"
 #include "quon/std/sys_common/thread_info.hpp"
@@ -8,13 +7,6 @@
 namespace quon::std::thread {
 
 namespace detail {
-
-Thread new_thread_handle(Option<String> name, Location loc) {
-  if (name.is_none()) return Thread::make(None);
-  Result<CString, alloc::ffi::NulError> cname =
-      CString::make(::std::move(name).unwrap_unchecked().into_bytes());
-  return Thread::make(Some(::std::move(cname).expect("thread name may not contain interior null bytes", loc)));
-}
 
 Option<io::stdio::CaptureBuffer> inherited_output_capture() {
   Option<io::stdio::CaptureBuffer> capture = io::set_output_capture(None);

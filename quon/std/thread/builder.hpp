@@ -15,6 +15,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "quon/alloc/ffi/c_str.hpp"
 #include "quon/alloc/string.hpp"
 #include "quon/alloc/sync.hpp"
 #include "quon/config.hpp"
@@ -47,7 +48,13 @@ class JoinHandle : public JoinInner<T> {
 namespace detail {
 // The new thread's handle, named `name`. Panics: the name holds a NUL
 // ("thread name may not contain interior null bytes: NulError(..)").
-QUON_EXPORT Thread new_thread_handle(Option<String> name, Location loc);
+// Inline, so that the panic passes frames that destroy the refused name.
+inline Thread new_thread_handle(Option<String> name, Location loc) {
+  if (name.is_none()) return Thread::make(None);
+  CString cname = CString::make(::std::move(name).unwrap_unchecked().into_bytes())
+                      .expect("thread name may not contain interior null bytes", loc);
+  return Thread::make(Some(::std::move(cname)));
+}
 // A copy of the calling thread's output capture for a thread it spawns.
 QUON_EXPORT Option<io::stdio::CaptureBuffer> inherited_output_capture();
 // The first steps on a new thread, before its function: the system's name

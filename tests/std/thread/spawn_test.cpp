@@ -60,6 +60,8 @@ using SpawnTest = Quiet;
 TEST_F(SpawnTest, JoinReturnsTheValueOrThePanicsPayload) {
   JoinHandle<u64> adds = thread::spawn([] { return u64(40) + 2; });
   EXPECT_EQ(std::move(adds).join().unwrap(), 42u);
+  adds = thread::spawn([] { return u64(7); });  // a joined handle takes a new thread
+  EXPECT_EQ(std::move(adds).join().unwrap(), 7u);
 
   JoinHandle<void> fails = thread::spawn([] { quon::core::panicking::panic("worker gave up", {}); });
   auto outcome = std::move(fails).join();

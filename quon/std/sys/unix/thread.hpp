@@ -94,7 +94,13 @@ class Thread {
   static constexpr usize NAME_CAPACITY = 15;
 
   Thread(Thread&& other) : id_(::std::exchange(other.id_, pthread_t{})) {}
-  Thread& operator=(Thread&&) = delete;
+  Thread& operator=(Thread&& other) {
+    if (this != &other) {
+      if (id_ != pthread_t{}) detach(id_);
+      id_ = ::std::exchange(other.id_, pthread_t{});
+    }
+    return *this;
+  }
   Thread(const Thread&) = delete;
   ~Thread() {
     if (id_ != pthread_t{}) detach(id_);
