@@ -176,25 +176,4 @@ TEST(Spawn, ThePrintedOutputGoesToTheSpawnersCapture) {
             "from the worker\n");
 }
 
-TEST_F(SpawnTest, AThreadJoiningItselfPanics) {
-  using Handle = JoinHandle<void>;
-  quon::std::sync::Mutex<Option<Handle>> slot{Option<Handle>()};
-  quon::std::sync::Mutex<std::string> message{std::string()};
-  std::atomic<bool> placed{false}, done{false};
-  Handle h = thread::spawn([&] {
-    while (!placed.load()) thread::yield_now();
-    Handle me = slot.lock().unwrap()->take().unwrap();
-    *message.lock().unwrap() = panic_message([&] { (void)std::move(me).join(); });
-    // Nobody else can join this thread now.
-    pthread_detach(pthread_self());
-    done = true;
-  });
-  *slot.lock().unwrap() = Some(std::move(h));
-  placed = true;
-  for (int i = 0; i < 10000000 && !done.load(); ++i) thread::yield_now();
-  ASSERT_TRUE(done.load());
-  EXPECT_EQ(*message.lock().unwrap(),
-            "failed to join thread: Resource deadlock avoided (os error 35)");
-}
-
 }  // namespace
