@@ -92,8 +92,7 @@ TEST(ArcDeathTest, CountOverflowAborts) {
   Arc<u64> a = Arc<u64>::make(1u);
   // The strong counter is the first word of the block, 16 bytes before a
   // value of 8-byte alignment.
-  auto* strong = reinterpret_cast<std::atomic<usize>*>(
-      reinterpret_cast<uintptr_t>(&*a) - 16);
+  auto* strong = reinterpret_cast<std::atomic<usize>*>(reinterpret_cast<uintptr_t>(&*a) - 16);
   ASSERT_EQ(strong->load(), 1u);
   strong->store(quon::ISIZE_MAX);
   Arc<u64> at_limit = a.clone();  // ISIZE_MAX + 1 handles are still counted

@@ -17,10 +17,10 @@ u64 descend(u64 depth) {
 }
 
 void run() {
-  auto deep = quon::std::thread::Builder::make()
-                  .name(String::from("deep"))
-                  .stack_size(1 << 16)
-                  .spawn([] { return descend(0); });
+  auto deep =
+      quon::std::thread::Builder::make().name(String::from("deep")).stack_size(1 << 16).spawn([] {
+        return descend(0);
+      });
   (void)std::move(deep).unwrap().join();
 }
 }  // namespace

@@ -16,7 +16,8 @@ usize min_stack() {
   usize amount = DEFAULT_MIN_STACK;
   // Through the C library until the environment module reads it (`env::var_os`).
   if (const char* value = ::getenv("QUON_MIN_STACK")) {
-    auto bytes = Slice<const u8>::from_raw_parts(reinterpret_cast<const u8*>(value), ::strlen(value));
+    auto bytes =
+        Slice<const u8>::from_raw_parts(reinterpret_cast<const u8*>(value), ::strlen(value));
     Result<Str, core::str::Utf8Error> text = core::str::from_utf8(bytes);
     if (text.is_ok()) {
       Result<u64, core::num::ParseIntError> parsed = core::num::parse<u64>(text.unwrap_unchecked());

@@ -112,12 +112,14 @@ TEST_F(ScopeTest, TooManyThreadsPanicAndLeaveTheCount) {
 
 TEST(Scope, ShowsItsCountFlagAndOwner) {
   u64 id = thread::current().id().as_u64();
-  std::string shown = thread::scope([](const Scope& s) { return text(format("{:?}"_f, s).as_str()); });
-  EXPECT_EQ(shown, "Scope { num_running_threads: 0, a_thread_panicked: false, main_thread: Thread { id: ThreadId(" +
-                       std::to_string(id) + "), name: None, .. }, .. }");
-  std::string named = thread::scope([](const Scope& s) {
-    return text(format("{:?}"_f, s.spawn([] { return 0; })).as_str());
-  });
+  std::string shown =
+      thread::scope([](const Scope& s) { return text(format("{:?}"_f, s).as_str()); });
+  EXPECT_EQ(shown,
+            "Scope { num_running_threads: 0, a_thread_panicked: false, main_thread: Thread { id: "
+            "ThreadId(" +
+                std::to_string(id) + "), name: None, .. }, .. }");
+  std::string named = thread::scope(
+      [](const Scope& s) { return text(format("{:?}"_f, s.spawn([] { return 0; })).as_str()); });
   EXPECT_EQ(named, "ScopedJoinHandle { .. }");
 }
 

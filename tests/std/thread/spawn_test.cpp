@@ -6,11 +6,11 @@
 #include <atomic>
 #include <string>
 
-#include "std/panics_caught.hpp"
 #include "quon/prelude.hpp"
 #include "quon/std/io/stdio.hpp"
 #include "quon/std/sync/mutex.hpp"
 #include "quon/std/thread.hpp"
+#include "std/panics_caught.hpp"
 
 using namespace quon::prelude;
 namespace thread = quon::std::thread;
@@ -63,7 +63,8 @@ TEST_F(SpawnTest, JoinReturnsTheValueOrThePanicsPayload) {
   adds = thread::spawn([] { return u64(7); });  // a joined handle takes a new thread
   EXPECT_EQ(std::move(adds).join().unwrap(), 7u);
 
-  JoinHandle<void> fails = thread::spawn([] { quon::core::panicking::panic("worker gave up", {}); });
+  JoinHandle<void> fails =
+      thread::spawn([] { quon::core::panicking::panic("worker gave up", {}); });
   auto outcome = std::move(fails).join();
   ASSERT_TRUE(outcome.is_err());
   EXPECT_EQ(std::move(outcome).unwrap_err().downcast_ref<Str>().unwrap(), Str("worker gave up"));
@@ -120,9 +121,9 @@ TEST_F(SpawnTest, ANameWithNulPanics) {
 TEST(Spawn, BuildersShowTheirSettings) {
   EXPECT_EQ(text(format("{:?}"_f, Builder::make()).as_str()),
             "Builder { name: None, stack_size: None }");
-  EXPECT_EQ(text(format("{:?}"_f, Builder::make().name(String::from("w")).stack_size(65536))
-                     .as_str()),
-            "Builder { name: Some(\"w\"), stack_size: Some(65536) }");
+  EXPECT_EQ(
+      text(format("{:?}"_f, Builder::make().name(String::from("w")).stack_size(65536)).as_str()),
+      "Builder { name: Some(\"w\"), stack_size: Some(65536) }");
 }
 
 TEST(Spawn, TheStackIsAtLeastWhatWasAskedFor) {
@@ -144,7 +145,8 @@ TEST(Spawn, AFailedSpawnReturnsTheErrorAndDestroysTheFunctionOnce) {
   for (const Case& c : cases) {
     std::atomic<int> drops{0};
     std::atomic<bool> ran{false};
-    auto spawned = Builder::make().stack_size(c.stack).spawn([t = Tracked(&drops), &ran] { ran = true; });
+    auto spawned =
+        Builder::make().stack_size(c.stack).spawn([t = Tracked(&drops), &ran] { ran = true; });
     ASSERT_TRUE(spawned.is_err());
     EXPECT_EQ(std::move(spawned).unwrap_err().raw_os_error(), Option<i32>(Some(c.code)));
     EXPECT_EQ(drops.load(), 1);

@@ -3,9 +3,8 @@
 #include <errno.h>
 #include <sched.h>
 #include <time.h>
-#include <unistd.h>
-
 #include <string.h>
+#include <unistd.h>
 
 #include "quon/alloc/boxed.hpp"
 #include "quon/core/fmt.hpp"
@@ -18,7 +17,8 @@ namespace {
 
 // The attribute calls can fail only through a fault of ours.
 void assert_zero(int result, Location loc) {
-  if (result != 0) core::panicking::assert_failed(core::panicking::AssertKind::Eq, result, 0, nullptr, loc);
+  if (result != 0)
+    core::panicking::assert_failed(core::panicking::AssertKind::Eq, result, 0, nullptr, loc);
 }
 
 void* thread_start(void* cell) {

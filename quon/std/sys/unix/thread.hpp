@@ -71,8 +71,8 @@ class BoxedMain {
  private:
   BoxedMain(void* data, const VTable* vtable) : data_(data), vtable_(vtable) {}
   void free_storage() {
-    alloc::alloc::dealloc(::std::exchange(data_, nullptr),
-                          core::alloc::Layout::from_size_align_unchecked(vtable_->size, vtable_->align));
+    auto layout = core::alloc::Layout::from_size_align_unchecked(vtable_->size, vtable_->align);
+    alloc::alloc::dealloc(::std::exchange(data_, nullptr), layout);
   }
 
   void* data_;  // null once moved from or run
