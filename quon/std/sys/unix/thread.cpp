@@ -9,6 +9,7 @@
 #include "quon/alloc/boxed.hpp"
 #include "quon/core/fmt.hpp"
 #include "quon/core/panicking.hpp"
+#include "quon/std/sys/unix/darwin/pthread.hpp"
 #include "quon/std/sys/unix/stack_overflow.hpp"
 
 namespace quon::std::sys::unix::thread {
@@ -70,7 +71,7 @@ void Thread::set_name(CStr name) {
   char buffer[NAME_CAPACITY + 1] = {};
   Slice<const u8> bytes = name.to_bytes();
   ::memcpy(buffer, bytes.as_ptr(), bytes.len() < NAME_CAPACITY ? bytes.len() : NAME_CAPACITY);
-  (void)::pthread_setname_np(::pthread_self(), buffer);
+  (void)darwin::pthread_setname_np(buffer);
 }
 
 void Thread::join() && {

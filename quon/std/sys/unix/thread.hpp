@@ -88,10 +88,10 @@ class Thread {
   // the error of `pthread_create` returned; a size that cannot be rounded to
   // whole pages is EINVAL.
   QUON_EXPORT static io::Result<Thread> make(usize stack, BoxedMain main);
-  // Names the calling thread for the system, which keeps the first
-  // `NAME_CAPACITY` bytes.
+  // Names the calling thread for the system with at most `NAME_CAPACITY`
+  // bytes of `name`, of which this system keeps the first 15.
   QUON_EXPORT static void set_name(CStr name);
-  static constexpr usize NAME_CAPACITY = 15;
+  static constexpr usize NAME_CAPACITY = 63;
 
   Thread(Thread&& other) : id_(::std::exchange(other.id_, pthread_t{})) {}
   Thread& operator=(Thread&& other) {
