@@ -89,6 +89,30 @@ void threads() {
   println("== Threads"_f);
   thread::Thread me = thread::current();
   println("this thread is {:?}, named {}"_f, me, me.name().unwrap_or("<none>"));
+
+  // Each thread sums its half; `join` hands back the value (or the payload
+  // of the thread's panic).
+  thread::JoinHandle<u64> low = thread::spawn([] {
+    u64 sum = 0;
+    for (u64 i = 1; i <= 50; ++i) sum += i;
+    return sum;
+  });
+  auto high = thread::Builder::make().name(String::from("high")).spawn([] {
+    u64 sum = 0;
+    for (u64 i = 51; i <= 100; ++i) sum += i;
+    println("  summed on thread {}"_f, thread::current().name().unwrap());
+    return sum;
+  });
+  u64 total = std::move(low).join().unwrap() + std::move(high).unwrap().join().unwrap();
+  println("1 + ... + 100 = {}"_f, total);
+
+  // Scoped threads may borrow local data: the scope waits for all of them.
+  Vec<u64> squares;
+  for (u64 i = 0; i < 4; ++i) squares.push(0);
+  thread::scope([&](const thread::Scope& s) {
+    for (usize i = 0; i < squares.len(); ++i) (void)s.spawn([&, i] { squares[i] = i * i; });
+  });
+  println("squares: {:?}"_f, squares);
 }
 
 void tour(bool panic_at_end) {
