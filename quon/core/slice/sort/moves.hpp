@@ -3,58 +3,22 @@
 // A slot of the slice is either live or a hole. An element taken out leaves a
 // hole, and a guard's destructor fills it again, also when a comparison
 // panics, so the slice always ends up holding every element exactly once.
+// Moves are relocations (`core::mem`), which cannot be left halfway: a move
+// constructor that panics ends the process.
 #pragma once
 
-#include <new>
-#include <type_traits>
-#include <utility>
-
 #include "quon/config.hpp"
+#include "quon/core/mem.hpp"
 #include "quon/core/primitive.hpp"
 
 namespace quon::core::slice::sort {
 
-// Sorting moves elements through holes; a move that could fail halfway
-// would lose one.
-template <class T>
-concept Sortable = ::std::is_nothrow_move_constructible_v<T> && ::std::is_nothrow_destructible_v<T>;
-
-// Moves `*src` into the hole `dst`; `src` becomes the hole.
-template <class T>
-QUON_INLINE void relocate(T* dst, T* src) noexcept {
-  if constexpr (::std::is_trivially_copyable_v<T>) {
-    __builtin_memcpy(static_cast<void*>(dst), static_cast<const void*>(src), sizeof(T));
-  } else {
-    ::new (static_cast<void*>(dst)) T(::std::move(*src));
-    src->~T();
-  }
-}
-
-// Moves `n` elements from `src` to `dst`; the ranges may overlap.
-template <class T>
-inline void relocate_n(T* dst, T* src, usize n) noexcept {
-  if constexpr (::std::is_trivially_copyable_v<T>) {
-    if (n != 0) __builtin_memmove(static_cast<void*>(dst), static_cast<const void*>(src), n * sizeof(T));
-  } else if (dst < src) {
-    for (usize i = 0; i < n; ++i) relocate(dst + i, src + i);
-  } else {
-    for (usize i = n; i > 0; --i) relocate(dst + i - 1, src + i - 1);
-  }
-}
-
-// Room for one element outside the slice.
-template <class T>
-union Slot {
-  Slot() {}
-  ~Slot() {}
-  T* ptr() { return &value; }
-  T value;
-};
-
+using mem::relocate;
+using mem::relocate_n;
 template <class T>
 QUON_INLINE void swap(T* a, T* b) noexcept {
   if (a == b) return;
-  Slot<T> tmp;
+  mem::MaybeUninit<T> tmp;
   relocate(tmp.ptr(), a);
   relocate(a, b);
   relocate(b, tmp.ptr());
@@ -79,7 +43,7 @@ class Hole {
   T* dest;
 
  private:
-  Slot<T> slot_;
+  mem::MaybeUninit<T> slot_;
 };
 
 // Inserts `v[0]` into the sorted `v[1, len)` (head insertion).

@@ -129,7 +129,6 @@ isize collapse(RunVec<Alloc>& runs) {
 // Sorts `v[0, len)` by `is_less`, keeping equal elements in their order.
 template <class T, class Less, class Alloc>
 void merge_sort(T* v, usize len, Less& is_less, Alloc& alloc) {
-  static_assert(Sortable<T>, "sorted elements must have non-throwing moves and destructors");
   if (len <= stable::MAX_INSERTION) {
     for (usize i = len < 2 ? 0 : len - 1; i > 0; --i) insert_head(v + i - 1, len - i + 1, is_less);
     return;

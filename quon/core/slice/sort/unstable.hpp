@@ -183,7 +183,7 @@ usize partition_in_blocks(T* v, usize len, const T& pivot, Less& is_less) {
       // One cyclic rotation instead of `count` swaps.
       auto left = [&] { return l + *start_l; };
       auto right = [&] { return r - 1 - *start_r; };
-      Slot<T> tmp;
+      mem::MaybeUninit<T> tmp;
       relocate(tmp.ptr(), left());
       relocate(left(), right());
       for (usize k = 1; k < count; ++k) {
@@ -317,7 +317,6 @@ void recurse(T* v, usize len, Less& is_less, const T* pred, u32 limit) {
 // Sorts `v[0, len)` by `is_less`, not keeping the order of equal elements.
 template <class T, class Less>
 void quicksort(T* v, usize len, Less& is_less) {
-  static_assert(Sortable<T>, "sorted elements must have non-throwing moves and destructors");
   u32 limit = static_cast<u32>(64 - ::std::countl_zero(static_cast<u64>(len)));
   recurse(v, len, is_less, static_cast<const T*>(nullptr), limit);
 }

@@ -1,0 +1,253 @@
+// Part of quon/alloc/collections/btree.hpp: the nodes of the B-tree and the
+// operations that move pairs and edges between them.
+//
+// A node holds up to CAPACITY pairs, keys and values in separate arrays so
+// that a search touches only keys. Every node but the root holds at least
+// MIN_LEN. Each child knows its parent and which edge of the parent it hangs
+// from, so positions climb without a stack. Only the first `len` slots (and,
+// in an internal node, `len + 1` edges) are initialised. Pairs move between
+// nodes by relocation (`core::mem`), which a panicking move cannot leave
+// halfway: it ends the process.
+#pragma once
+
+#include <new>
+#include <type_traits>
+#include <utility>
+
+#include "quon/alloc/alloc.hpp"
+#include "quon/core/mem.hpp"
+#include "quon/core/panicking.hpp"
+#include "quon/core/primitive.hpp"
+
+namespace quon::alloc::collections::btree {
+
+inline constexpr usize B = 6;
+inline constexpr usize CAPACITY = 2 * B - 1;
+inline constexpr usize MIN_LEN = B - 1;
+inline constexpr usize KV_IDX_CENTER = B - 1;
+inline constexpr usize EDGE_IDX_LEFT_OF_CENTER = B - 1;
+inline constexpr usize EDGE_IDX_RIGHT_OF_CENTER = B;
+
+template <class K, class V>
+struct InternalNode;
+
+template <class K, class V>
+struct LeafNode {
+  InternalNode<K, V>* parent;
+  alignas(K) unsigned char key_bytes[CAPACITY * sizeof(K)];
+  alignas(V) unsigned char val_bytes[CAPACITY * sizeof(V)];
+  u16 parent_idx;
+  u16 len;
+
+  K* keys() { return reinterpret_cast<K*>(key_bytes); }
+  V* vals() { return reinterpret_cast<V*>(val_bytes); }
+  const K* keys() const { return reinterpret_cast<const K*>(key_bytes); }
+  const V* vals() const { return reinterpret_cast<const V*>(val_bytes); }
+};
+
+template <class K, class V>
+struct InternalNode {
+  LeafNode<K, V> data;
+  LeafNode<K, V>* edges[CAPACITY + 1];
+};
+
+// Where an insertion into a full node splits it: the middle pair that goes
+// up, and the half and index that take the new pair.
+struct SplitPoint {
+  usize middle;
+  bool into_left;
+  usize insert_idx;
+};
+constexpr SplitPoint splitpoint(usize edge_idx) {
+  if (edge_idx < EDGE_IDX_LEFT_OF_CENTER) return {KV_IDX_CENTER - 1, true, edge_idx};
+  if (edge_idx == EDGE_IDX_LEFT_OF_CENTER) return {KV_IDX_CENTER, true, edge_idx};
+  if (edge_idx == EDGE_IDX_RIGHT_OF_CENTER) return {KV_IDX_CENTER, false, 0};
+  return {KV_IDX_CENTER + 1, false, edge_idx - (KV_IDX_CENTER + 1 + 1)};
+}
+
+// The node operations. `height` is the number of levels below a node: 0 for
+// a leaf.
+template <class K, class V>
+struct Node {
+  using Leaf = LeafNode<K, V>;
+  using Internal = InternalNode<K, V>;
+
+  static Leaf* new_leaf() {
+    Leaf* n = allocate<Leaf>();
+    n->parent = nullptr;
+    n->len = 0;
+    return n;
+  }
+  static Internal* new_internal() {
+    Internal* n = allocate<Internal>();
+    n->data.parent = nullptr;
+    n->data.len = 0;
+    return n;
+  }
+  static void free(Leaf* n, usize height) {
+    if (height == 0) {
+      alloc::dealloc(n, core::alloc::Layout::of<Leaf>());
+    } else {
+      alloc::dealloc(n, core::alloc::Layout::of<Internal>());
+    }
+  }
+
+  static Internal* internal(Leaf* n) { return reinterpret_cast<Internal*>(n); }
+  static Leaf** edges(Leaf* n) { return internal(n)->edges; }
+  static Leaf* edge(const Leaf* n, usize i) { return reinterpret_cast<const Internal*>(n)->edges[i]; }
+
+  // Makes edge `i` of `n` know where it hangs.
+  static void correct_parent_link(Leaf* n, usize i) {
+    Leaf* child = edges(n)[i];
+    child->parent = internal(n);
+    child->parent_idx = static_cast<u16>(i);
+  }
+  static void correct_parent_links(Leaf* n, usize from, usize to) {
+    for (usize i = from; i < to; ++i) correct_parent_link(n, i);
+  }
+
+  // Moves a pair into `idx` of a node with room, and for an internal node
+  // the edge `right` after it. The caller still destroys `key` and `val`.
+  static void insert_fit(Leaf* n, usize idx, K& key, V& val, Leaf* right) {
+    usize len = n->len;
+    core::mem::relocate_n(n->keys() + idx + 1, n->keys() + idx, len - idx);
+    core::mem::relocate_n(n->vals() + idx + 1, n->vals() + idx, len - idx);
+    ::new (static_cast<void*>(n->keys() + idx)) K(::std::move(key));
+    ::new (static_cast<void*>(n->vals() + idx)) V(::std::move(val));
+    if (right != nullptr) {
+      Leaf** e = edges(n);
+      for (usize i = len + 1; i > idx + 1; --i) e[i] = e[i - 1];
+      e[idx + 1] = right;
+      correct_parent_links(n, idx + 1, len + 2);
+    }
+    n->len = static_cast<u16>(len + 1);
+  }
+
+  // Moves the pairs after `middle` (and their edges) into the new node
+  // `right` and the middle pair into `key`/`val`.
+  static void split(Leaf* n, usize height, usize middle, Leaf* right, K* key, V* val) {
+    usize len = n->len;
+    usize moved = len - middle - 1;
+    core::mem::relocate(key, n->keys() + middle);
+    core::mem::relocate(val, n->vals() + middle);
+    core::mem::relocate_n(right->keys(), n->keys() + middle + 1, moved);
+    core::mem::relocate_n(right->vals(), n->vals() + middle + 1, moved);
+    if (height > 0) {
+      for (usize i = 0; i <= moved; ++i) edges(right)[i] = edges(n)[middle + 1 + i];
+      correct_parent_links(right, 0, moved + 1);
+    }
+    n->len = static_cast<u16>(middle);
+    right->len = static_cast<u16>(moved);
+  }
+
+  // Removes pair `idx` of a node into `key`/`val`, closing the gap.
+  static void remove_pair(Leaf* n, usize idx, K* key, V* val) {
+    usize len = n->len;
+    core::mem::relocate(key, n->keys() + idx);
+    core::mem::relocate(val, n->vals() + idx);
+    core::mem::relocate_n(n->keys() + idx, n->keys() + idx + 1, len - idx - 1);
+    core::mem::relocate_n(n->vals() + idx, n->vals() + idx + 1, len - idx - 1);
+    n->len = static_cast<u16>(len - 1);
+  }
+
+  // Merges child `kv_idx + 1` of `parent`, and the parent's pair `kv_idx`,
+  // into child `kv_idx`, and frees the right child. `child_height` is the
+  // children's height. A position at index i of the right child is at
+  // left length + 1 + i of the merged node.
+  static void merge(Leaf* parent, usize kv_idx, usize child_height) {
+    Leaf* left = edges(parent)[kv_idx];
+    Leaf* right = edges(parent)[kv_idx + 1];
+    usize left_len = left->len;
+    usize right_len = right->len;
+    if (left_len + 1 + right_len > CAPACITY)
+      core::panicking::panic("assertion failed: new_left_len <= CAPACITY", Location{});
+    remove_pair(parent, kv_idx, left->keys() + left_len, left->vals() + left_len);
+    Leaf** pe = edges(parent);
+    for (usize i = kv_idx + 1; i <= parent->len; ++i) pe[i] = pe[i + 1];
+    correct_parent_links(parent, kv_idx + 1, parent->len + 1u);
+    core::mem::relocate_n(left->keys() + left_len + 1, right->keys(), right_len);
+    core::mem::relocate_n(left->vals() + left_len + 1, right->vals(), right_len);
+    if (child_height > 0) {
+      for (usize i = 0; i <= right_len; ++i) edges(left)[left_len + 1 + i] = edges(right)[i];
+      correct_parent_links(left, left_len + 1, left_len + 2 + right_len);
+    }
+    left->len = static_cast<u16>(left_len + 1 + right_len);
+    free(right, child_height);
+  }
+
+  // Moves `count` pairs from child `kv_idx` of `parent` through the parent's
+  // pair `kv_idx` to the front of child `kv_idx + 1`.
+  static void bulk_steal_left(Leaf* parent, usize kv_idx, usize count, usize child_height) {
+    Leaf* left = edges(parent)[kv_idx];
+    Leaf* right = edges(parent)[kv_idx + 1];
+    usize old_left = left->len;
+    usize old_right = right->len;
+    if (old_right + count > CAPACITY || old_left < count)
+      core::panicking::panic("assertion failed: old_right_len + count <= CAPACITY", Location{});
+    core::mem::relocate_n(right->keys() + count, right->keys(), old_right);
+    core::mem::relocate_n(right->vals() + count, right->vals(), old_right);
+    core::mem::relocate(right->keys() + count - 1, parent->keys() + kv_idx);
+    core::mem::relocate(right->vals() + count - 1, parent->vals() + kv_idx);
+    core::mem::relocate_n(right->keys(), left->keys() + old_left - count + 1, count - 1);
+    core::mem::relocate_n(right->vals(), left->vals() + old_left - count + 1, count - 1);
+    core::mem::relocate(parent->keys() + kv_idx, left->keys() + old_left - count);
+    core::mem::relocate(parent->vals() + kv_idx, left->vals() + old_left - count);
+    if (child_height > 0) {
+      Leaf** re = edges(right);
+      for (usize i = old_right + 1; i > 0; --i) re[i - 1 + count] = re[i - 1];
+      for (usize i = 0; i < count; ++i) re[i] = edges(left)[old_left - count + 1 + i];
+      correct_parent_links(right, 0, old_right + count + 1);
+    }
+    left->len = static_cast<u16>(old_left - count);
+    right->len = static_cast<u16>(old_right + count);
+  }
+
+  // The mirror: `count` pairs from the front of child `kv_idx + 1` to the
+  // end of child `kv_idx`.
+  static void bulk_steal_right(Leaf* parent, usize kv_idx, usize count, usize child_height) {
+    Leaf* left = edges(parent)[kv_idx];
+    Leaf* right = edges(parent)[kv_idx + 1];
+    usize old_left = left->len;
+    usize old_right = right->len;
+    if (old_left + count > CAPACITY || old_right < count)
+      core::panicking::panic("assertion failed: old_left_len + count <= CAPACITY", Location{});
+    core::mem::relocate(left->keys() + old_left, parent->keys() + kv_idx);
+    core::mem::relocate(left->vals() + old_left, parent->vals() + kv_idx);
+    core::mem::relocate_n(left->keys() + old_left + 1, right->keys(), count - 1);
+    core::mem::relocate_n(left->vals() + old_left + 1, right->vals(), count - 1);
+    core::mem::relocate(parent->keys() + kv_idx, right->keys() + count - 1);
+    core::mem::relocate(parent->vals() + kv_idx, right->vals() + count - 1);
+    core::mem::relocate_n(right->keys(), right->keys() + count, old_right - count);
+    core::mem::relocate_n(right->vals(), right->vals() + count, old_right - count);
+    if (child_height > 0) {
+      Leaf** re = edges(right);
+      for (usize i = 0; i < count; ++i) edges(left)[old_left + 1 + i] = re[i];
+      correct_parent_links(left, old_left + 1, old_left + 1 + count);
+      for (usize i = 0; i + count <= old_right; ++i) re[i] = re[i + count];
+      correct_parent_links(right, 0, old_right - count + 1);
+    }
+    left->len = static_cast<u16>(old_left + count);
+    right->len = static_cast<u16>(old_right - count);
+  }
+
+  // The first and last leaf below `n`.
+  static Leaf* first_leaf(Leaf* n, usize height) {
+    for (; height > 0; --height) n = edges(n)[0];
+    return n;
+  }
+  static Leaf* last_leaf(Leaf* n, usize height) {
+    for (; height > 0; --height) n = edges(n)[n->len];
+    return n;
+  }
+
+ private:
+  template <class N>
+  static N* allocate() {
+    core::alloc::Layout layout = core::alloc::Layout::of<N>();
+    N* n = reinterpret_cast<N*>(alloc::alloc(layout));
+    if (n == nullptr) alloc::handle_alloc_error(layout);
+    return n;
+  }
+};
+
+}  // namespace quon::alloc::collections::btree
