@@ -9,6 +9,7 @@
 #pragma once
 
 #include <compare>
+#include <type_traits>
 #include <utility>
 
 #include "quon/alloc/collections/btree/node.hpp"
@@ -356,11 +357,17 @@ class BTreeMap {
       usize len = n->len;
       const K* keys = n->keys();
       usize i = 0;
-      for (; i < len; ++i) {
-        auto c = key <=> keys[i];
-        if (c > 0) continue;
-        if (c == 0) return {n, height, i, true};
-        break;
+      if constexpr (::std::is_integral_v<K> && ::std::is_same_v<Q, K>) {
+        // The same stopping index without a branch per key: measured hot path.
+        for (usize j = 0; j < len; ++j) i += keys[j] < key;
+        if (i < len && keys[i] == key) return {n, height, i, true};
+      } else {
+        for (; i < len; ++i) {
+          auto c = key <=> keys[i];
+          if (c > 0) continue;
+          if (c == 0) return {n, height, i, true};
+          break;
+        }
       }
       if (height == 0) return {n, 0, i, false};
       n = N::edge(n, i);

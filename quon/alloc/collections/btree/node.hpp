@@ -33,11 +33,13 @@ struct InternalNode;
 
 template <class K, class V>
 struct LeafNode {
+  // The lengths come first so that a search reads them on the line it
+  // already fetches for the first keys.
   InternalNode<K, V>* parent;
-  alignas(K) unsigned char key_bytes[CAPACITY * sizeof(K)];
-  alignas(V) unsigned char val_bytes[CAPACITY * sizeof(V)];
   u16 parent_idx;
   u16 len;
+  alignas(K) unsigned char key_bytes[CAPACITY * sizeof(K)];
+  alignas(V) unsigned char val_bytes[CAPACITY * sizeof(V)];
 
   K* keys() { return reinterpret_cast<K*>(key_bytes); }
   V* vals() { return reinterpret_cast<V*>(val_bytes); }
