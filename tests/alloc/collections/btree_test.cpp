@@ -284,9 +284,11 @@ TEST_F(BTreeDropTest, PartlyConsumedIntoIterFreesTheRest) {
     EXPECT_EQ(live, static_cast<i64>(2 * (1000 - taken)));
   }
   BTreeMap<Counted, Counted> m = counted(100);
-  u64 expected = 0;
-  for (const auto& kv : std::move(m).into_iter()) EXPECT_EQ(kv.key.key, expected++);
-  EXPECT_EQ(expected, 100u);
+  std::vector<Counted> taken;
+  for (auto&& kv : std::move(m).into_iter()) taken.push_back(std::move(kv.key));
+  ASSERT_EQ(taken.size(), 100u);
+  for (u64 i = 0; i < 100; ++i) EXPECT_EQ(taken[i].key, i);
+  taken.clear();
 }
 
 TEST_F(BTreeDropTest, APanickingComparisonLeavesTheMapIntact) {

@@ -108,18 +108,32 @@ struct Node {
     for (usize i = from; i < to; ++i) correct_parent_link(n, i);
   }
 
+  // Moves `count` pairs from `src` at `from` to `dst` at `to`; the ranges
+  // may overlap.
+  static void move_pairs(Leaf* dst, usize to, Leaf* src, usize from, usize count) {
+    core::mem::relocate_n(dst->keys() + to, src->keys() + from, count);
+    core::mem::relocate_n(dst->vals() + to, src->vals() + from, count);
+  }
+  static void move_edges(Leaf* dst, usize to, Leaf* src, usize from, usize count) {
+    Leaf** d = edges(dst) + to;
+    Leaf** s = edges(src) + from;
+    if (d < s) {
+      for (usize i = 0; i < count; ++i) d[i] = s[i];
+    } else {
+      for (usize i = count; i > 0; --i) d[i - 1] = s[i - 1];
+    }
+  }
+
   // Moves a pair into `idx` of a node with room, and for an internal node
   // the edge `right` after it. The caller still destroys `key` and `val`.
   static void insert_fit(Leaf* n, usize idx, K& key, V& val, Leaf* right) {
     usize len = n->len;
-    core::mem::relocate_n(n->keys() + idx + 1, n->keys() + idx, len - idx);
-    core::mem::relocate_n(n->vals() + idx + 1, n->vals() + idx, len - idx);
+    move_pairs(n, idx + 1, n, idx, len - idx);
     ::new (static_cast<void*>(n->keys() + idx)) K(::std::move(key));
     ::new (static_cast<void*>(n->vals() + idx)) V(::std::move(val));
     if (right != nullptr) {
-      Leaf** e = edges(n);
-      for (usize i = len + 1; i > idx + 1; --i) e[i] = e[i - 1];
-      e[idx + 1] = right;
+      move_edges(n, idx + 2, n, idx + 1, len - idx);
+      edges(n)[idx + 1] = right;
       correct_parent_links(n, idx + 1, len + 2);
     }
     n->len = static_cast<u16>(len + 1);
@@ -132,10 +146,9 @@ struct Node {
     usize moved = len - middle - 1;
     core::mem::relocate(key, n->keys() + middle);
     core::mem::relocate(val, n->vals() + middle);
-    core::mem::relocate_n(right->keys(), n->keys() + middle + 1, moved);
-    core::mem::relocate_n(right->vals(), n->vals() + middle + 1, moved);
+    move_pairs(right, 0, n, middle + 1, moved);
     if (height > 0) {
-      for (usize i = 0; i <= moved; ++i) edges(right)[i] = edges(n)[middle + 1 + i];
+      move_edges(right, 0, n, middle + 1, moved + 1);
       correct_parent_links(right, 0, moved + 1);
     }
     n->len = static_cast<u16>(middle);
@@ -147,8 +160,7 @@ struct Node {
     usize len = n->len;
     core::mem::relocate(key, n->keys() + idx);
     core::mem::relocate(val, n->vals() + idx);
-    core::mem::relocate_n(n->keys() + idx, n->keys() + idx + 1, len - idx - 1);
-    core::mem::relocate_n(n->vals() + idx, n->vals() + idx + 1, len - idx - 1);
+    move_pairs(n, idx, n, idx + 1, len - idx - 1);
     n->len = static_cast<u16>(len - 1);
   }
 
@@ -164,13 +176,11 @@ struct Node {
     if (left_len + 1 + right_len > CAPACITY)
       core::panicking::panic("assertion failed: new_left_len <= CAPACITY", Location{});
     remove_pair(parent, kv_idx, left->keys() + left_len, left->vals() + left_len);
-    Leaf** pe = edges(parent);
-    for (usize i = kv_idx + 1; i <= parent->len; ++i) pe[i] = pe[i + 1];
+    move_edges(parent, kv_idx + 1, parent, kv_idx + 2, parent->len - kv_idx);
     correct_parent_links(parent, kv_idx + 1, parent->len + 1u);
-    core::mem::relocate_n(left->keys() + left_len + 1, right->keys(), right_len);
-    core::mem::relocate_n(left->vals() + left_len + 1, right->vals(), right_len);
+    move_pairs(left, left_len + 1, right, 0, right_len);
     if (child_height > 0) {
-      for (usize i = 0; i <= right_len; ++i) edges(left)[left_len + 1 + i] = edges(right)[i];
+      move_edges(left, left_len + 1, right, 0, right_len + 1);
       correct_parent_links(left, left_len + 1, left_len + 2 + right_len);
     }
     left->len = static_cast<u16>(left_len + 1 + right_len);
@@ -186,18 +196,13 @@ struct Node {
     usize old_right = right->len;
     if (old_right + count > CAPACITY || old_left < count)
       core::panicking::panic("assertion failed: old_right_len + count <= CAPACITY", Location{});
-    core::mem::relocate_n(right->keys() + count, right->keys(), old_right);
-    core::mem::relocate_n(right->vals() + count, right->vals(), old_right);
-    core::mem::relocate(right->keys() + count - 1, parent->keys() + kv_idx);
-    core::mem::relocate(right->vals() + count - 1, parent->vals() + kv_idx);
-    core::mem::relocate_n(right->keys(), left->keys() + old_left - count + 1, count - 1);
-    core::mem::relocate_n(right->vals(), left->vals() + old_left - count + 1, count - 1);
-    core::mem::relocate(parent->keys() + kv_idx, left->keys() + old_left - count);
-    core::mem::relocate(parent->vals() + kv_idx, left->vals() + old_left - count);
+    move_pairs(right, count, right, 0, old_right);
+    move_pairs(right, count - 1, parent, kv_idx, 1);
+    move_pairs(right, 0, left, old_left - count + 1, count - 1);
+    move_pairs(parent, kv_idx, left, old_left - count, 1);
     if (child_height > 0) {
-      Leaf** re = edges(right);
-      for (usize i = old_right + 1; i > 0; --i) re[i - 1 + count] = re[i - 1];
-      for (usize i = 0; i < count; ++i) re[i] = edges(left)[old_left - count + 1 + i];
+      move_edges(right, count, right, 0, old_right + 1);
+      move_edges(right, 0, left, old_left - count + 1, count);
       correct_parent_links(right, 0, old_right + count + 1);
     }
     left->len = static_cast<u16>(old_left - count);
@@ -213,19 +218,14 @@ struct Node {
     usize old_right = right->len;
     if (old_left + count > CAPACITY || old_right < count)
       core::panicking::panic("assertion failed: old_left_len + count <= CAPACITY", Location{});
-    core::mem::relocate(left->keys() + old_left, parent->keys() + kv_idx);
-    core::mem::relocate(left->vals() + old_left, parent->vals() + kv_idx);
-    core::mem::relocate_n(left->keys() + old_left + 1, right->keys(), count - 1);
-    core::mem::relocate_n(left->vals() + old_left + 1, right->vals(), count - 1);
-    core::mem::relocate(parent->keys() + kv_idx, right->keys() + count - 1);
-    core::mem::relocate(parent->vals() + kv_idx, right->vals() + count - 1);
-    core::mem::relocate_n(right->keys(), right->keys() + count, old_right - count);
-    core::mem::relocate_n(right->vals(), right->vals() + count, old_right - count);
+    move_pairs(left, old_left, parent, kv_idx, 1);
+    move_pairs(left, old_left + 1, right, 0, count - 1);
+    move_pairs(parent, kv_idx, right, count - 1, 1);
+    move_pairs(right, 0, right, count, old_right - count);
     if (child_height > 0) {
-      Leaf** re = edges(right);
-      for (usize i = 0; i < count; ++i) edges(left)[old_left + 1 + i] = re[i];
+      move_edges(left, old_left + 1, right, 0, count);
       correct_parent_links(left, old_left + 1, old_left + 1 + count);
-      for (usize i = 0; i + count <= old_right; ++i) re[i] = re[i + count];
+      move_edges(right, 0, right, count, old_right - count + 1);
       correct_parent_links(right, 0, old_right - count + 1);
     }
     left->len = static_cast<u16>(old_left + count);
