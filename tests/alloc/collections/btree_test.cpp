@@ -39,9 +39,12 @@ BTreeMap<u64, u64> map_of(const std::vector<u64>& keys) {
   return m;
 }
 
-class BTreeTest : public ::testing::Test {
+class BTreeTest : public panics_caught::Quiet {
  protected:
-  void SetUp() override { test_allocator::reset(); }
+  void SetUp() override {
+    Quiet::SetUp();
+    test_allocator::reset();
+  }
 };
 
 TEST_F(BTreeTest, TwelveInsertionsSplitTheRootLeaf) {
@@ -123,7 +126,9 @@ TEST_F(BTreeTest, AgreesWithStdMapOverRandomOperations) {
       Option<u64> old = m.insert(key, op);
       auto it = reference.find(key);
       ASSERT_EQ(old.is_some(), it != reference.end());
-      if (old.is_some()) ASSERT_EQ(old.unwrap(), it->second);
+      if (old.is_some()) {
+        ASSERT_EQ(old.unwrap(), it->second);
+      }
       reference[key] = op;
     } else {
       Option<u64> removed = m.remove(key);

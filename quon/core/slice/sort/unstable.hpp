@@ -165,6 +165,7 @@ usize partition_in_blocks(T* v, usize len, const T& pivot, Less& is_less) {
     }
     if (start_l == end_l) {
       start_l = end_l = offsets_l;
+#pragma GCC unroll 8
       for (usize i = 0; i < block_l; ++i) {
         *end_l = static_cast<u8>(i);
         end_l += !is_less(l[i], pivot);  // branch-free on purpose: measured hot loop
@@ -172,6 +173,7 @@ usize partition_in_blocks(T* v, usize len, const T& pivot, Less& is_less) {
     }
     if (start_r == end_r) {
       start_r = end_r = offsets_r;
+#pragma GCC unroll 8
       for (usize i = 0; i < block_r; ++i) {
         *end_r = static_cast<u8>(i);
         end_r += is_less(*(r - 1 - i), pivot);
