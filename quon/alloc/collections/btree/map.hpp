@@ -356,6 +356,13 @@ class BTreeMap {
     for (usize height = height_;; --height) {
       usize len = n->len;
       const K* keys = n->keys();
+      if (height > 0) {
+        // The child pointer lies lines away from the keys: fetch it while
+        // the keys are scanned. Measured hot path.
+        const char* e = reinterpret_cast<const char*>(N::internal(n)->edges);
+        __builtin_prefetch(e);
+        __builtin_prefetch(e + 64);
+      }
       usize i = 0;
       if constexpr (::std::is_integral_v<K> && ::std::is_same_v<Q, K>) {
         // The same stopping index without a branch per key: measured hot path.
