@@ -64,7 +64,14 @@ struct Walk {
       n = parent;
       ++height;
     }
-    edge = height == 0 ? LeafEdge<K, V>{n, i + 1} : LeafEdge<K, V>{N::first_leaf(N::edge(n, i + 1), height - 1), 0};
+    if (height == 0) {
+      edge = {n, i + 1};
+    } else {
+      edge = {N::first_leaf(N::edge(n, i + 1), height - 1), 0};
+      // A walk in order goes on to the leaf after: start fetching it.
+      // Measured hot path.
+      if (height == 1 && i + 2 <= n->len) __builtin_prefetch(N::edge(n, i + 2));
+    }
     return {n, i};
   }
   static Kv next_back(LeafEdge<K, V>& edge) {
