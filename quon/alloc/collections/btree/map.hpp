@@ -53,17 +53,26 @@ struct Walk {
     usize idx;
   };
 
-  static Kv next(LeafEdge<K, V>& edge) {
-    Leaf* n = edge.node;
-    usize i = edge.idx;
+  // Climbs from edge `i` of `n` to the parent edge while `past_end` says
+  // the pair sought lies higher up; with `Free`, frees each node left. The
+  // number of levels climbed.
+  template <class PastEnd>
+  static usize climb(Leaf*& n, usize& i, PastEnd past_end) {
     usize height = 0;
-    while (i >= n->len) {
+    while (past_end(n, i)) {
       Leaf* parent = &n->parent->data;
       i = n->parent_idx;
       if constexpr (Free) N::free(n, height);
       n = parent;
       ++height;
     }
+    return height;
+  }
+
+  static Kv next(LeafEdge<K, V>& edge) {
+    Leaf* n = edge.node;
+    usize i = edge.idx;
+    usize height = climb(n, i, [](const Leaf* at, usize idx) { return idx >= at->len; });
     if (height == 0) {
       edge = {n, i + 1};
     } else {
@@ -77,14 +86,7 @@ struct Walk {
   static Kv next_back(LeafEdge<K, V>& edge) {
     Leaf* n = edge.node;
     usize i = edge.idx;
-    usize height = 0;
-    while (i == 0) {
-      Leaf* parent = &n->parent->data;
-      i = n->parent_idx;
-      if constexpr (Free) N::free(n, height);
-      n = parent;
-      ++height;
-    }
+    usize height = climb(n, i, [](const Leaf*, usize idx) { return idx == 0; });
     if (height == 0) {
       edge = {n, i - 1};
     } else {
