@@ -5,6 +5,7 @@
 // The program starts like every compiled Quon program: its `main` hands the
 // tour to the runtime (`lang_start`), which names the thread "main", runs the
 // tour behind a catch boundary and turns a panic into exit status 101.
+#include "quon/alloc/collections/btree.hpp"
 #include "quon/alloc/ffi/c_str.hpp"
 #include "quon/core/panicking.hpp"
 #include "quon/core/str.hpp"
@@ -73,6 +74,17 @@ void buffers() {
   println("rejected: {}"_f, CString::make(Slice<const u8>(with_nul)).unwrap_err());
 }
 
+void collections() {
+  println("== Sorting and an ordered map"_f);
+  Vec<Str> words;
+  for (Str w : Str("the cat saw the dog and the dog saw a cat").split(" ")) words.push(w);
+  words.sort();  // stable, by `<`
+  println("sorted: {:?}"_f, words);
+  quon::BTreeMap<Str, u64> counts;  // ascending keys
+  for (Str w : words) counts.entry(w).or_insert(0) += 1;
+  println("counts: {:?}"_f, counts);
+}
+
 void panics() {
   println("== Panics"_f);
   // The hook reports the panic on standard error; the payload comes back here.
@@ -120,6 +132,7 @@ void tour(bool panic_at_end) {
   text();
   case_and_cpu();
   buffers();
+  collections();
   panics();
   threads();
   if (panic_at_end) {
