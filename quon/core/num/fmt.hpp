@@ -20,6 +20,9 @@ class Part {
  public:
   enum class Kind : u8 { Zero, Num, Copy };
 
+  // `Zero(0)`, for arrays that are filled later.
+  constexpr Part() : Part(Kind::Zero, 0, 0, {}) {}
+
   // `n` zero digits.
   static constexpr Part zero(usize n) { return Part(Kind::Zero, n, 0, {}); }
   // A number below 100000 in decimal.
