@@ -188,20 +188,20 @@ TEST(Layout, ExactRoundingToNothingKeepsTheSign) {
   EXPECT_EQ(exp(1e300, 30), "1.00000000000000005250476025520E300");
 }
 
+// 10^(k-1) < v <= 10^(k+1): the exponent, or one too small.
 TEST(Estimates, ScalingFactorIsExactOrOneTooSmall) {
-  // 10^k <= m * 2^e, decided exactly.
-  auto at_least = [](u64 m, int e, int k) {
+  // m * 2^e against 10^k, decided exactly.
+  auto compare = [](u64 m, int e, int k) {
     Big32x40 lhs = Big32x40::from_u64(m), rhs = Big32x40::from_small(1);
     if (e >= 0) lhs.mul_pow2(usize(e)); else rhs.mul_pow2(usize(-e));
     if (k >= 0) dragon::mul_pow10(rhs, usize(k)); else dragon::mul_pow10(lhs, usize(-k));
-    return rhs <= lhs;
+    return lhs <=> rhs;
   };
   const u64 mants[] = {1, 2, 3, 10, (u64(1) << 53) - 1, u64(1) << 53, (u64(1) << 54) + 2, 0x1FFFFFFFFFFFFF};
   for (u64 m : mants) {
     for (int e = -1077; e <= 971; ++e) {
       i16 k = flt2dec::estimator::estimate_scaling_factor(m, i16(e));
-      // k is the true exponent (10^(k-1) <= v < 10^k) or one less.
-      bool ok = at_least(m, e, k - 2) && (!at_least(m, e, k) || !at_least(m, e, k + 1));
+      bool ok = compare(m, e, k - 1) > 0 && compare(m, e, k + 1) <= 0;
       if (!ok) {
         ADD_FAILURE() << m << " * 2^" << e << ": " << k;
         return;
@@ -221,9 +221,11 @@ TEST(Estimates, BufferLengthBoundsTheExactDigits) {
     if (d.kind != FullDecoded::Kind::Finite) continue;
     char exact[1200];
     std::snprintf(exact, sizeof exact, "%.1100e", v);
-    std::string digits(exact, strchr(exact, 'e'));
-    usize significant = digits.find_last_not_of('0') - (v < 0) - (digits.find('.') < digits.find_last_not_of('0'));
-    EXPECT_LE(significant, flt2dec::estimate_max_buf_len(d.finite.exp)) << v;
+    std::string digits;
+    for (const char* p = exact; *p != 'e'; ++p)
+      if (*p >= '0' && *p <= '9') digits += *p;
+    digits.erase(digits.find_last_not_of('0') + 1);
+    EXPECT_LE(digits.size(), flt2dec::estimate_max_buf_len(d.finite.exp)) << v;
   }
 }
 
