@@ -25,17 +25,10 @@ struct Fp {
     return Fp{ac + (ad >> 32) + (bc >> 32) + (tmp >> 32), static_cast<i16>(e + other.e + 64)};
   }
 
-  // Shifted left until the top bit is set; `f` must not be zero.
+  // Shifted left until the top bit is set (zero shifts by 63 and stays zero).
   constexpr Fp normalize() const {
-    u64 m = f;
-    i16 x = e;
-    for (int shift : {32, 16, 8, 4, 2, 1}) {
-      if (m >> (64 - shift) == 0) {
-        m <<= shift;
-        x = static_cast<i16>(x - shift);
-      }
-    }
-    return Fp{m, x};
+    int shift = f == 0 ? 63 : __builtin_clzll(f);
+    return Fp{f << shift, static_cast<i16>(e - shift)};
   }
 
   // The same value with exponent `to`. Panics: `to` is above `e`, or the

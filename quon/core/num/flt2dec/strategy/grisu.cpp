@@ -1,5 +1,8 @@
 #include "quon/core/num/flt2dec/strategy/grisu.hpp"
 
+#include <bit>
+
+#include "quon/core/fmt/num.hpp"
 #include "quon/core/num/flt2dec/strategy/dragon.hpp"
 #include "quon/core/panicking.hpp"
 
@@ -7,6 +10,7 @@ namespace quon::core::num::flt2dec::strategy::grisu {
 
 namespace {
 
+namespace fmt = ::quon::core::fmt;
 using decoder::Decoded;
 using diy_float::Fp;
 
@@ -27,16 +31,33 @@ ScaledPower cached_power_inner(i16 /*lo*/, i16 hi) {
   return {c.k, Fp{c.f, c.e}};
 }
 
-Pow10 max_pow10_inner(u32 x) {
-  constexpr u32 X1 = 10, X2 = 100, X3 = 1000, X4 = 10000, X5 = 100000, X6 = 1000000,
-                X7 = 10000000, X8 = 100000000, X9 = 1000000000;
-  if (x < X4) {
-    if (x < X2) return x < X1 ? Pow10{0, 1} : Pow10{1, X1};
-    return x < X3 ? Pow10{2, X2} : Pow10{3, X3};
+constexpr u32 POW10[10] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000, 1000000000};
+
+QUON_INLINE Pow10 max_pow10_inner(u32 x) {
+  if (x < 10) return {0, 1};
+  // floor(log10(x)) from the bit width (1233 / 4096 ~ log10(2)), one too
+  // large at most.
+  u32 n = (static_cast<u32>(::std::bit_width(x)) * 1233) >> 12;
+  if (x < POW10[n]) --n;
+  return {static_cast<u8>(n), POW10[n]};
+}
+
+// The `count` decimal digits of x, two per step by constant divisions, into
+// out[0..count). The digit loops then only subtract: dividing by the varying
+// power of ten would cost a hardware division per digit.
+QUON_INLINE void integer_digits(u32 x, u8* out, usize count) {
+  const u8* pairs = fmt::num::DIGIT_PAIRS.bytes;
+  u8* p = out + count;
+  while (x >= 100) {
+    p -= 2;
+    __builtin_memcpy(p, pairs + 2 * (x % 100), 2);
+    x /= 100;
   }
-  if (x < X6) return x < X5 ? Pow10{4, X4} : Pow10{5, X5};
-  if (x < X8) return x < X7 ? Pow10{6, X6} : Pow10{7, X7};
-  return x < X9 ? Pow10{8, X8} : Pow10{9, X9};
+  if (x >= 10) {
+    __builtin_memcpy(p - 2, pairs + 2 * x, 2);
+  } else {
+    p[-1] = static_cast<u8>('0' + x);
+  }
 }
 
 // Moves the last digit down while that brings it closer to the value, then
@@ -111,19 +132,15 @@ Option<Digits> shortest_opt(const Decoded& d, Slice<u8> buf) {
   u64 delta1frac = delta1 & frac_mask;
 
   u8* out = buf.as_ptr();
+  integer_digits(plus1int, out, max.n + 1u);
   usize i = 0;
-  u32 ten_kappa = max.pow;
-  u32 remainder = plus1int;
-  for (;;) {
-    u32 q = remainder / ten_kappa;
-    u32 r = remainder % ten_kappa;
-    out[i++] = static_cast<u8>('0' + q);
+  u32 r = plus1int;
+  for (u32 kappa = max.n;; --kappa) {
+    r -= (out[i++] - '0') * POW10[kappa];
     u64 plus1rem = (u64(r) << e) + plus1frac;
     if (plus1rem < delta1)
-      return round_and_weed(buf.slice_to(i), exp, plus1rem, delta1, plus1 - v.f, u64(ten_kappa) << e, 1);
-    if (i > max.n) break;
-    ten_kappa /= 10;
-    remainder = r;
+      return round_and_weed(buf.slice_to(i), exp, plus1rem, delta1, plus1 - v.f, u64(POW10[kappa]) << e, 1);
+    if (kappa == 0) break;
   }
 
   u64 frac = plus1frac;
@@ -160,18 +177,18 @@ Option<Digits> exact_opt(const Decoded& d, Slice<u8> buf, i16 limit) {
   if (exp <= limit) return possibly_round(buf, 0, exp, limit, v.f / 10, u64(max.pow) << e, err << e);
   usize len = usize(i32(exp) - limit) < buf.len() ? usize(i32(exp) - limit) : buf.len();
 
+  // The integer digits go to a scratch copy: `buf` may be shorter than them.
+  u8 int_digits[10];
+  integer_digits(vint, int_digits, max.n + 1u);
   u8* out = buf.as_ptr();
   usize i = 0;
-  u32 ten_kappa = max.pow;
-  u32 remainder = vint;
-  for (;;) {
-    u32 q = remainder / ten_kappa;
-    u32 r = remainder % ten_kappa;
-    out[i++] = static_cast<u8>('0' + q);
-    if (i == len) return possibly_round(buf, len, exp, limit, (u64(r) << e) + vfrac, u64(ten_kappa) << e, err << e);
-    if (i > max.n) break;
-    ten_kappa /= 10;
-    remainder = r;
+  u32 r = vint;
+  for (u32 kappa = max.n;; --kappa) {
+    u8 digit = int_digits[i];
+    out[i++] = digit;
+    r -= (digit - '0') * POW10[kappa];
+    if (i == len) return possibly_round(buf, len, exp, limit, (u64(r) << e) + vfrac, u64(POW10[kappa]) << e, err << e);
+    if (kappa == 0) break;
   }
 
   u64 frac = vfrac;
