@@ -1,10 +1,12 @@
-// A first tour of the library: formatting, text, buffers, panics and
+// A first tour of the library: formatting, floats, text, buffers, panics and
 // threads. Run it with `./build.sh tour`; `./build.sh tour --panic` ends with
 // a panic that nothing catches.
 //
 // The program starts like every compiled Quon program: its `main` hands the
 // tour to the runtime (`lang_start`), which names the thread "main", runs the
 // tour behind a catch boundary and turns a panic into exit status 101.
+#include <limits>
+
 #include "quon/alloc/ffi/c_str.hpp"
 #include "quon/core/panicking.hpp"
 #include "quon/core/str.hpp"
@@ -25,6 +27,17 @@ void formatting() {
   println("{:#x} {:#b} {:?} {:?}"_f, 255, 5u, Str("tab\there"), Option<Char>(Some(Char(U'é'))));
   String built = format("{} + {} = {}"_f, 40, 2, 42);
   println("built: {} ({} bytes)"_f, built, built.len());
+}
+
+void floats() {
+  println("== Floats"_f);
+  // No precision: the fewest digits that read back; Debug keeps a point and
+  // switches to an exponent for very large and very small values.
+  println("{} {} {:?} {:?} {:?}"_f, 0.1 + 0.2, 1e21, 1.0, 1e16, 0.00001);
+  // A precision: exact digits, rounded half to even on the binary value.
+  println("{:.2} {:.0} {:.0} {:.1}"_f, 0.125, 0.5, 1.5, 0.35);
+  println("{:e} {:E} {:.2e} {:.1e}"_f, 1234.5, 1234.5, 1234.5, 9.99);
+  println("[{:+}] [{:08.3}] [{:>8}] [{}]"_f, 1.0, -1.5, 0.1f, -std::numeric_limits<double>::infinity());
 }
 
 void text() {
@@ -76,6 +89,7 @@ void threads() {
 
 void tour(bool panic_at_end) {
   formatting();
+  floats();
   text();
   buffers();
   panics();
