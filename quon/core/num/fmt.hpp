@@ -62,10 +62,11 @@ struct Formatted {
   Str sign;  // "", "-" or "+"
   Slice<const Part> parts;
 
-  // Length in bytes of sign and parts.
+  // Length in bytes of sign and parts; saturates, as a huge precision asks
+  // for more zeros than memory holds.
   constexpr usize len() const {
     usize n = sign.len();
-    for (const Part& p : parts) n += p.len();
+    for (const Part& p : parts) n = p.len() > static_cast<usize>(-1) - n ? static_cast<usize>(-1) : n + p.len();
     return n;
   }
   // Renders into `out`; the length, or `None` when `out` is too short.

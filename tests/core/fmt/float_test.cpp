@@ -153,6 +153,10 @@ TEST(Exact, LargestPrecisionSaturates) {
   EXPECT_TRUE(fmt::write(fixed, "{:.*}"_f, MAX, 0.25).is_err());
   EXPECT_EQ(fixed.text.substr(0, 4), "0.25");
   EXPECT_EQ(fixed.text.substr(4, 30), std::string(30, '0'));
+  // Its length is more than any width: no padding goes first.
+  Head padded(10);
+  EXPECT_TRUE(fmt::write(padded, "{:>20.*}"_f, MAX, 0.25).is_err());
+  EXPECT_EQ(padded.text.substr(0, 4), "0.25");
 }
 
 TEST(Errors, SinkFailurePropagates) {
