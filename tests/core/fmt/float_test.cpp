@@ -6,6 +6,7 @@
 #include <limits>
 #include <string>
 
+#include "alloc/test_allocator.hpp"
 #include "core/fmt/support.hpp"
 
 using namespace fmt_test;
@@ -23,6 +24,19 @@ constexpr double F64_MAX = std::numeric_limits<double>::max();
 constexpr double F64_MIN_SUB = std::numeric_limits<double>::denorm_min();
 constexpr float F32_MAX = std::numeric_limits<float>::max();
 constexpr float F32_MIN_SUB = std::numeric_limits<float>::denorm_min();
+
+// Records the first bytes of a rendering and then refuses more, so that an
+// output too long to keep can be checked.
+struct Head final : fmt::Write {
+  std::string text;
+  usize limit;
+  explicit Head(usize n) : limit(n) {}
+  fmt::Result write_str(Str s) override {
+    if (text.size() >= limit) return Err(fmt::Error{});
+    text += str(s);
+    return Ok();
+  }
+};
 
 struct Case {
   double v;
@@ -109,7 +123,11 @@ TEST(Exact, ExponentKeepsTheDigitCount) {
 }
 
 TEST(Exact, SubnormalToAThousandDigitsNeedsNoHeap) {
-  std::string s = f("{:.1100}"_f, F64_MIN_SUB);
+  Head out(4000);
+  test_allocator::reset();
+  EXPECT_TRUE(fmt::write(out, "{:.1100}|{:.1100e}"_f, F64_MIN_SUB, F64_MAX).is_ok());
+  EXPECT_EQ(test_allocator::allocations, 0u);
+  std::string s = out.text.substr(0, out.text.find('|'));
   ASSERT_EQ(s.size(), 1102u);
   EXPECT_EQ(s.substr(0, 2), "0.");
   EXPECT_EQ(s.substr(2, 323), std::string(323, '0'));
@@ -129,19 +147,6 @@ TEST(Padding, WidthFillAndZeroPadding) {
   EXPECT_EQ(f("{:+010.2e}|{:06}"_f, 1234.5, INF), "+0001.23e3|000inf");
   EXPECT_EQ(f("{:2}|{:05}"_f, 123.25, NaN), "123.25|00NaN");
 }
-
-// Records the first bytes of a rendering and then refuses more, so that an
-// output too long to keep can be checked.
-struct Head final : fmt::Write {
-  std::string text;
-  usize limit;
-  explicit Head(usize n) : limit(n) {}
-  fmt::Result write_str(Str s) override {
-    if (text.size() >= limit) return Err(fmt::Error{});
-    text += str(s);
-    return Ok();
-  }
-};
 
 TEST(Exact, LargestPrecisionSaturates) {
   constexpr usize MAX = std::numeric_limits<usize>::max();
