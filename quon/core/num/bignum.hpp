@@ -63,6 +63,9 @@ class Bignum {
 
   // Zero.
   constexpr Bignum() = default;
+  // Copies are explicit (`clone`); moving copies the digits anyway.
+  constexpr Bignum(Bignum&&) = default;
+  constexpr Bignum& operator=(Bignum&&) = default;
 
   static constexpr Bignum from_small(D v) {
     Bignum x;
@@ -186,7 +189,7 @@ class Bignum {
     Bignum ret;
     ret.size_ = size_ < other.len() ? mul_inner(ret, digits(), other, loc)
                                     : mul_inner(ret, other, digits(), loc);
-    *this = ret;
+    *this = static_cast<Bignum&&>(ret);
     return *this;
   }
   // Divides in place; returns the remainder. Panics: `other` is zero
@@ -237,6 +240,8 @@ class Bignum {
   }
 
  private:
+  constexpr Bignum(const Bignum&) = default;
+
   static constexpr usize max(usize a, usize b) { return a < b ? b : a; }
 
   // "assertion failed: digits < N".

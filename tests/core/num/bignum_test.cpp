@@ -35,7 +35,8 @@ u128 value(const B& b) {
 Big32x40 big(u128 v) {
   Big32x40 x = Big32x40::from_u64(static_cast<u64>(v >> 64));
   x.mul_pow2(64);
-  return x.add(Big32x40::from_u64(static_cast<u64>(v)));
+  x.add(Big32x40::from_u64(static_cast<u64>(v)));
+  return x;
 }
 
 TEST(FullOps, DoubleWidthResults) {
