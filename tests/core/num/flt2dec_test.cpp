@@ -254,6 +254,19 @@ TEST(Grisu, MaxPow10NoMoreThan) {
     EXPECT_EQ(p.n, want[i].n) << xs[i];
     EXPECT_EQ(p.pow, want[i].pow) << xs[i];
   }
+  // Against the plain search, around every power and at random.
+  auto reference = [](u32 x) {
+    u32 n = 0, pow = 1;
+    while (n < 9 && u64(pow) * 10 <= x) ++n, pow *= 10;
+    return grisu::Pow10{u8(n), pow};
+  };
+  Rng rng{14};
+  for (u64 pow = 1; pow <= 1000000000; pow *= 10) {
+    for (u64 x : {pow - 1, pow, pow + 1, pow * 5, u64(rng.next() >> (32 + rng.below(32)))}) {
+      grisu::Pow10 got = grisu::max_pow10_no_more_than(u32(x)), want = reference(u32(x));
+      EXPECT_TRUE(got.n == want.n && got.pow == want.pow) << x;
+    }
+  }
 }
 
 TEST(Fp, MulIsTheRoundedHighHalf) {
@@ -266,8 +279,12 @@ TEST(Fp, MulIsTheRoundedHighHalf) {
     u64 m = rng.next() >> rng.below(64);
     if (m == 0) continue;
     Fp n = Fp{m, 0}.normalize();
-    EXPECT_EQ(n.f >> 63, 1u);
-    EXPECT_EQ(n.f >> -n.e, m);
+    // The shifts by 32, 16, 8, 4, 2 and 1 of the plain method.
+    Fp slow{m, 0};
+    for (int shift : {32, 16, 8, 4, 2, 1}) {
+      if (slow.f >> (64 - shift) == 0) slow = Fp{slow.f << shift, i16(slow.e - shift)};
+    }
+    EXPECT_EQ(n, slow);
     EXPECT_EQ((Fp{m, 0}.normalize_to(i16(n.e))), n);
   }
   EXPECT_DEATH((void)(Fp{1, 0}.normalize_to(1)), "'assertion failed: edelta >= 0'");
