@@ -332,6 +332,15 @@ TEST(Strategies, AssertTheirPreconditions) {
   EXPECT_DEATH((void)flt2dec::digits_to_dec_str(digits("05"), 1, 0, parts), "'assertion failed: buf\\[0\\] > b'0''");
   EXPECT_DEATH((void)flt2dec::digits_to_exp_str(digits("5"), 1, 0, false, parts),
                "'assertion failed: parts.len\\(\\) >= 6'");
+  u8 big[1024];
+  Part six[6];
+  EXPECT_DEATH((void)flt2dec::to_exact_exp_str(grisu::format_exact, 1.0, Sign::Minus, 0, false, big, six),
+               "'assertion failed: ndigits > 0'");
+  EXPECT_DEATH((void)flt2dec::to_exact_fixed_str(grisu::format_exact, 1e-300, Sign::Minus, 2,
+                                                 Slice<u8>(big).slice_to(100), parts),
+               "'assertion failed: buf.len\\(\\) >= maxlen'");
+  EXPECT_DEATH((void)flt2dec::to_shortest_exp_str(grisu::format_shortest, 1.0, Sign::Minus, 2, 1, false, buf, six),
+               "'assertion failed: dec_bounds.0 <= dec_bounds.1'");
 }
 
 }  // namespace
