@@ -98,28 +98,6 @@ Formatted zero_fixed(Str sign, usize frac_digits, Slice<Part> parts) {
 
 }  // namespace
 
-Str determine_sign(Sign sign, const FullDecoded& decoded, bool negative) {
-  if (decoded.kind == Kind::Nan) return "";
-  if (negative) return "-";
-  return sign == Sign::MinusPlus ? Str("+") : Str("");
-}
-
-Option<u8> round_up(Slice<u8> digits) {
-  u8* d = digits.as_ptr();
-  usize n = digits.len();
-  for (usize i = n; i-- > 0;) {
-    if (d[i] != '9') {
-      ++d[i];
-      for (usize j = i + 1; j < n; ++j) d[j] = '0';
-      return None;
-    }
-  }
-  if (n == 0) return Some(u8('1'));
-  d[0] = '1';
-  for (usize j = 1; j < n; ++j) d[j] = '0';
-  return Some(u8('0'));
-}
-
 Slice<const Part> digits_to_dec_str(Slice<const u8> digits, i16 k, usize frac_digits, Slice<Part> parts) {
   return dec_str(digits, k, frac_digits, parts);
 }

@@ -36,7 +36,11 @@ enum class Sign : u8 {
 
 // The sign text: "" for NaN whatever its bit, else "-" when negative and "+"
 // for `MinusPlus`.
-QUON_EXPORT Str determine_sign(Sign sign, const FullDecoded& decoded, bool negative);
+constexpr Str determine_sign(Sign sign, const FullDecoded& decoded, bool negative) {
+  if (decoded.kind == FullDecoded::Kind::Nan) return "";
+  if (negative) return "-";
+  return sign == Sign::MinusPlus ? Str("+") : Str("");
+}
 
 // Bytes enough for every exact digit of a value with binary exponent `exp`.
 constexpr usize estimate_max_buf_len(i16 exp) {

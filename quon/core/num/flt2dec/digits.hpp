@@ -2,8 +2,6 @@
 // and the operations on its digit buffer.
 #pragma once
 
-#include "quon/config.hpp"
-#include "quon/core/fmt.hpp"
 #include "quon/core/num/flt2dec/decoder.hpp"
 #include "quon/core/option.hpp"
 #include "quon/core/primitive.hpp"
@@ -29,6 +27,20 @@ using ExactStrategy = Digits (*)(const decoder::Decoded& d, Slice<u8> buf, i16 l
 // Adds one unit in the last place of the ASCII digits. A carry out of the
 // first digit (all were "9") leaves "100...0" and returns the digit that
 // lengthens the number: "0", or "1" for an empty buffer.
-QUON_EXPORT Option<u8> round_up(Slice<u8> digits);
+constexpr Option<u8> round_up(Slice<u8> digits) {
+  u8* d = digits.as_ptr();
+  usize n = digits.len();
+  for (usize i = n; i-- > 0;) {
+    if (d[i] != '9') {
+      ++d[i];
+      for (usize j = i + 1; j < n; ++j) d[j] = '0';
+      return None;
+    }
+  }
+  if (n == 0) return Some(u8('1'));
+  d[0] = '1';
+  for (usize j = 1; j < n; ++j) d[j] = '0';
+  return Some(u8('0'));
+}
 
 }  // namespace quon::core::num::flt2dec
