@@ -39,7 +39,8 @@ const std::vector<double> ANY = [] {
 const std::vector<double> EVERYDAY = [] {
   num_test::Rng rng{43};
   std::vector<double> v;
-  for (usize i = 0; i < COUNT; ++i) v.push_back(double(rng.below(100000000)) / double(1 + rng.below(10000)));
+  for (usize i = 0; i < COUNT; ++i)
+    v.push_back(double(rng.below(100000000)) / double(1 + rng.below(10000)));
   return v;
 }();
 
@@ -66,7 +67,8 @@ void run(benchmark::State& state, const std::vector<double>& values, F one) {
 }
 
 template <fmt_q::compile::Literal L>
-void quon(benchmark::State& state, const std::vector<double>& values, fmt_q::FormatString<L> format) {
+void quon(benchmark::State& state, const std::vector<double>& values,
+          fmt_q::FormatString<L> format) {
   Buffer buf;
   run(state, values, [&](double v, char*) {
     buf.len = 0;
@@ -140,7 +142,8 @@ BENCHMARK(format_fmt)->Name("format/fmt");
 // Fixed precisions.
 template <int P>
 void fixed_to_chars(benchmark::State& state) {
-  run(state, EVERYDAY, [](double v, char* out) { std::to_chars(out, out + 1200, v, std::chars_format::fixed, P); });
+  run(state, EVERYDAY,
+      [](double v, char* out) { std::to_chars(out, out + 1200, v, std::chars_format::fixed, P); });
 }
 template <int P>
 void fixed_snprintf(benchmark::State& state) {
@@ -172,8 +175,8 @@ void dragon_dc(benchmark::State& state) {
   run(state, TINY, [](double v, char* out) {
     bool sign;
     int length, point;
-    DoubleToStringConverter::DoubleToAscii(v, DoubleToStringConverter::FIXED, 300, out, 1200, &sign, &length,
-                                           &point);
+    DoubleToStringConverter::DoubleToAscii(v, DoubleToStringConverter::FIXED, 300, out, 1200, &sign,
+                                           &length, &point);
   });
 }
 BENCHMARK(dragon_dc)->Name("dragon300/double_conversion");

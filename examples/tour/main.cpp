@@ -37,7 +37,8 @@ void floats() {
   // A precision: exact digits, rounded half to even on the binary value.
   println("{:.2} {:.0} {:.0} {:.1}"_f, 0.125, 0.5, 1.5, 0.35);
   println("{:e} {:E} {:.2e} {:.1e}"_f, 1234.5, 1234.5, 1234.5, 9.99);
-  println("[{:+}] [{:08.3}] [{:>8}] [{}]"_f, 1.0, -1.5, 0.1f, -std::numeric_limits<double>::infinity());
+  double inf = std::numeric_limits<double>::infinity();
+  println("[{:+}] [{:08.3}] [{:>8}] [{}]"_f, 1.0, -1.5, 0.1f, -inf);
 }
 
 void text() {

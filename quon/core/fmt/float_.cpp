@@ -8,8 +8,8 @@ namespace {
 
 namespace flt2dec = core::num::flt2dec;
 namespace grisu = core::num::flt2dec::strategy::grisu;
-using flt2dec::Sign;
 using core::num::fmt::Part;
+using flt2dec::Sign;
 
 // Enough for every exact digit of a `double` (and so of a `float`).
 constexpr usize EXACT_BUF_LEN = 1024;
@@ -22,19 +22,23 @@ template <class F>
 [[gnu::noinline]] Result decimal_exact(Formatter& f, F v, Sign sign, usize precision) {
   u8 buf[EXACT_BUF_LEN];
   Part parts[4];
-  return f.pad_formatted_parts(flt2dec::to_exact_fixed_str(grisu::format_exact, v, sign, precision, buf, parts));
+  return f.pad_formatted_parts(
+      flt2dec::to_exact_fixed_str(grisu::format_exact, v, sign, precision, buf, parts));
 }
 template <class F>
 [[gnu::noinline]] Result decimal_shortest(Formatter& f, F v, Sign sign, usize min_precision) {
   u8 buf[flt2dec::MAX_SIG_DIGITS];
   Part parts[4];
-  return f.pad_formatted_parts(flt2dec::to_shortest_str(grisu::format_shortest, v, sign, min_precision, buf, parts));
+  return f.pad_formatted_parts(
+      flt2dec::to_shortest_str(grisu::format_shortest, v, sign, min_precision, buf, parts));
 }
 template <class F>
-[[gnu::noinline]] Result exponential_exact(Formatter& f, F v, Sign sign, usize ndigits, bool upper) {
+[[gnu::noinline]] Result exponential_exact(Formatter& f, F v, Sign sign, usize ndigits,
+                                           bool upper) {
   u8 buf[EXACT_BUF_LEN];
   Part parts[6];
-  return f.pad_formatted_parts(flt2dec::to_exact_exp_str(grisu::format_exact, v, sign, ndigits, upper, buf, parts));
+  return f.pad_formatted_parts(
+      flt2dec::to_exact_exp_str(grisu::format_exact, v, sign, ndigits, upper, buf, parts));
 }
 template <class F>
 [[gnu::noinline]] Result exponential_shortest(Formatter& f, F v, Sign sign, bool upper) {
@@ -55,7 +59,8 @@ template <class F>
 Result debug(Formatter& f, F v) {
   Option<usize> precision = f.precision();
   if (precision.is_some()) return decimal_exact(f, v, sign_of(f), precision.unwrap_unchecked());
-  if (already_rounded_value_should_use_exponential(v)) return exponential_shortest(f, v, sign_of(f), false);
+  if (already_rounded_value_should_use_exponential(v))
+    return exponential_shortest(f, v, sign_of(f), false);
   return decimal_shortest(f, v, sign_of(f), 1);
 }
 
@@ -101,13 +106,13 @@ Result float_to_exponential_common(Formatter& f, F v, bool upper) {
   return exponential(f, v, upper);
 }
 
-#define QUON_FLOAT_INSTANCES(F)                                                                 \
-  template Result float_to_decimal_common_exact<F>(Formatter&, F, Sign, usize);                 \
-  template Result float_to_decimal_common_shortest<F>(Formatter&, F, Sign, usize);              \
-  template Result float_to_exponential_common_exact<F>(Formatter&, F, Sign, usize, bool);       \
-  template Result float_to_exponential_common_shortest<F>(Formatter&, F, Sign, bool);           \
-  template Result float_to_decimal_display<F>(Formatter&, F);                                   \
-  template Result float_to_general_debug<F>(Formatter&, F);                                     \
+#define QUON_FLOAT_INSTANCES(F)                                                           \
+  template Result float_to_decimal_common_exact<F>(Formatter&, F, Sign, usize);           \
+  template Result float_to_decimal_common_shortest<F>(Formatter&, F, Sign, usize);        \
+  template Result float_to_exponential_common_exact<F>(Formatter&, F, Sign, usize, bool); \
+  template Result float_to_exponential_common_shortest<F>(Formatter&, F, Sign, bool);     \
+  template Result float_to_decimal_display<F>(Formatter&, F);                             \
+  template Result float_to_general_debug<F>(Formatter&, F);                               \
   template Result float_to_exponential_common<F>(Formatter&, F, bool);
 QUON_FLOAT_INSTANCES(float)
 QUON_FLOAT_INSTANCES(double)

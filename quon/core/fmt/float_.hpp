@@ -39,17 +39,21 @@ constexpr bool already_rounded_value_should_use_exponential(F v) {
 // its digit buffer on its own stack. Defined for `float` and `double`.
 // `precision` digits after the point.
 template <Float F>
-QUON_EXPORT Result float_to_decimal_common_exact(Formatter& f, F v, core::num::flt2dec::Sign sign, usize precision);
+QUON_EXPORT Result float_to_decimal_common_exact(Formatter& f, F v, core::num::flt2dec::Sign sign,
+                                                 usize precision);
 // Shortest digits, at least `min_precision` after the point.
 template <Float F>
-QUON_EXPORT Result float_to_decimal_common_shortest(Formatter& f, F v, core::num::flt2dec::Sign sign,
+QUON_EXPORT Result float_to_decimal_common_shortest(Formatter& f, F v,
+                                                    core::num::flt2dec::Sign sign,
                                                     usize min_precision);
 // `ndigits` significant digits in exponent form.
 template <Float F>
-QUON_EXPORT Result float_to_exponential_common_exact(Formatter& f, F v, core::num::flt2dec::Sign sign, usize ndigits,
+QUON_EXPORT Result float_to_exponential_common_exact(Formatter& f, F v,
+                                                     core::num::flt2dec::Sign sign, usize ndigits,
                                                      bool upper);
 template <Float F>
-QUON_EXPORT Result float_to_exponential_common_shortest(Formatter& f, F v, core::num::flt2dec::Sign sign, bool upper);
+QUON_EXPORT Result float_to_exponential_common_shortest(Formatter& f, F v,
+                                                        core::num::flt2dec::Sign sign, bool upper);
 
 // The interfaces: the sign from `sign_plus`, the mode from the precision.
 template <Float F>

@@ -25,7 +25,8 @@ concept Digit = ::std::same_as<D, u8> || ::std::same_as<D, u16> || ::std::same_a
 
 // The double-width type of a digit.
 template <Digit D>
-using Wide = ::std::conditional_t<sizeof(D) == 1, u16, ::std::conditional_t<sizeof(D) == 2, u32, u64>>;
+using Wide =
+    ::std::conditional_t<sizeof(D) == 1, u16, ::std::conditional_t<sizeof(D) == 2, u32, u64>>;
 
 template <Digit D>
 struct MulAdd {

@@ -56,7 +56,8 @@ Slice<const Part> dec_str(Slice<const u8> digits, i16 k, usize frac_digits, Slic
   return parts.slice_to(2);
 }
 
-Slice<const Part> exp_str(Slice<const u8> digits, i16 k, usize min_digits, bool upper, Slice<Part> parts) {
+Slice<const Part> exp_str(Slice<const u8> digits, i16 k, usize min_digits, bool upper,
+                          Slice<Part> parts) {
   check_digits(digits);
   if (parts.len() < 6) assertion("assertion failed: parts.len() >= 6");
   Part* p = parts.as_ptr();
@@ -98,7 +99,8 @@ Formatted zero_fixed(Str sign, usize frac_digits, Slice<Part> parts) {
 
 }  // namespace
 
-Slice<const Part> digits_to_dec_str(Slice<const u8> digits, i16 k, usize frac_digits, Slice<Part> parts) {
+Slice<const Part> digits_to_dec_str(Slice<const u8> digits, i16 k, usize frac_digits,
+                                    Slice<Part> parts) {
   return dec_str(digits, k, frac_digits, parts);
 }
 
@@ -116,27 +118,35 @@ Formatted to_shortest_str(ShortestStrategy strategy, bool negative, const FullDe
   Str s = determine_sign(sign, v, negative);
   switch (v.kind) {
     case Kind::Nan:
-    case Kind::Infinite: return special(s, v, parts);
-    case Kind::Zero: return zero_fixed(s, frac_digits, parts);
-    case Kind::Finite: break;
+    case Kind::Infinite:
+      return special(s, v, parts);
+    case Kind::Zero:
+      return zero_fixed(s, frac_digits, parts);
+    case Kind::Finite:
+      break;
   }
   Digits d = strategy(v.finite, buf);
   return Formatted{s, dec_str(d.digits, d.k, frac_digits, parts)};
 }
 
-Formatted to_shortest_exp_str(ShortestStrategy strategy, bool negative, const FullDecoded& v, Sign sign,
-                              i16 dec_lo, i16 dec_hi, bool upper, Slice<u8> buf, Slice<Part> parts) {
+Formatted to_shortest_exp_str(ShortestStrategy strategy, bool negative, const FullDecoded& v,
+                              Sign sign, i16 dec_lo, i16 dec_hi, bool upper, Slice<u8> buf,
+                              Slice<Part> parts) {
   if (parts.len() < 6) assertion("assertion failed: parts.len() >= 6");
   if (buf.len() < MAX_SIG_DIGITS) assertion("assertion failed: buf.len() >= MAX_SIG_DIGITS");
   if (dec_lo > dec_hi) assertion("assertion failed: dec_bounds.0 <= dec_bounds.1");
   Str s = determine_sign(sign, v, negative);
   switch (v.kind) {
     case Kind::Nan:
-    case Kind::Infinite: return special(s, v, parts);
+    case Kind::Infinite:
+      return special(s, v, parts);
     case Kind::Zero:
-      parts.as_ptr()[0] = Part::copy(dec_lo <= 0 && 0 < dec_hi ? bytes("0") : upper ? bytes("0E0") : bytes("0e0"));
+      parts.as_ptr()[0] = Part::copy(dec_lo <= 0 && 0 < dec_hi ? bytes("0")
+                                     : upper                   ? bytes("0E0")
+                                                               : bytes("0e0"));
       return of(s, parts, 1);
-    case Kind::Finite: break;
+    case Kind::Finite:
+      break;
   }
   Digits d = strategy(v.finite, buf);
   i32 x = i32(d.k) - 1;
@@ -144,15 +154,16 @@ Formatted to_shortest_exp_str(ShortestStrategy strategy, bool negative, const Fu
   return Formatted{s, exp_str(d.digits, d.k, 0, upper, parts)};
 }
 
-Formatted to_exact_exp_str(ExactStrategy strategy, bool negative, const FullDecoded& v, Sign sign, usize ndigits,
-                           bool upper, Slice<u8> buf, Slice<Part> parts) {
+Formatted to_exact_exp_str(ExactStrategy strategy, bool negative, const FullDecoded& v, Sign sign,
+                           usize ndigits, bool upper, Slice<u8> buf, Slice<Part> parts) {
   if (parts.len() < 6) assertion("assertion failed: parts.len() >= 6");
   if (ndigits == 0) assertion("assertion failed: ndigits > 0");
   Str s = determine_sign(sign, v, negative);
   Part* p = parts.as_ptr();
   switch (v.kind) {
     case Kind::Nan:
-    case Kind::Infinite: return special(s, v, parts);
+    case Kind::Infinite:
+      return special(s, v, parts);
     case Kind::Zero:
       if (ndigits > 1) {
         p[0] = Part::copy(bytes("0."));
@@ -162,7 +173,8 @@ Formatted to_exact_exp_str(ExactStrategy strategy, bool negative, const FullDeco
       }
       p[0] = Part::copy(upper ? bytes("0E0") : bytes("0e0"));
       return of(s, parts, 1);
-    case Kind::Finite: break;
+    case Kind::Finite:
+      break;
   }
   usize maxlen = estimate_max_buf_len(v.finite.exp);
   if (!(buf.len() >= ndigits || buf.len() >= maxlen))
@@ -178,9 +190,12 @@ Formatted to_exact_fixed_str(ExactStrategy strategy, bool negative, const FullDe
   Str s = determine_sign(sign, v, negative);
   switch (v.kind) {
     case Kind::Nan:
-    case Kind::Infinite: return special(s, v, parts);
-    case Kind::Zero: return zero_fixed(s, frac_digits, parts);
-    case Kind::Finite: break;
+    case Kind::Infinite:
+      return special(s, v, parts);
+    case Kind::Zero:
+      return zero_fixed(s, frac_digits, parts);
+    case Kind::Finite:
+      break;
   }
   usize maxlen = estimate_max_buf_len(v.finite.exp);
   if (buf.len() < maxlen) assertion("assertion failed: buf.len() >= maxlen");

@@ -60,22 +60,25 @@ QUON_EXPORT Slice<const Part> digits_to_exp_str(Slice<const u8> digits, i16 k, u
 // The forms below on a value already decoded (`negative` is its sign bit);
 // the templates after them decode first.
 namespace imp {
-QUON_EXPORT Formatted to_shortest_str(ShortestStrategy strategy, bool negative, const FullDecoded& v,
-                                      Sign sign, usize frac_digits, Slice<u8> buf, Slice<Part> parts);
-QUON_EXPORT Formatted to_shortest_exp_str(ShortestStrategy strategy, bool negative, const FullDecoded& v,
-                                          Sign sign, i16 dec_lo, i16 dec_hi, bool upper, Slice<u8> buf,
-                                          Slice<Part> parts);
-QUON_EXPORT Formatted to_exact_exp_str(ExactStrategy strategy, bool negative, const FullDecoded& v, Sign sign,
-                                       usize ndigits, bool upper, Slice<u8> buf, Slice<Part> parts);
-QUON_EXPORT Formatted to_exact_fixed_str(ExactStrategy strategy, bool negative, const FullDecoded& v, Sign sign,
-                                         usize frac_digits, Slice<u8> buf, Slice<Part> parts);
+QUON_EXPORT Formatted to_shortest_str(ShortestStrategy strategy, bool negative,
+                                      const FullDecoded& v, Sign sign, usize frac_digits,
+                                      Slice<u8> buf, Slice<Part> parts);
+QUON_EXPORT Formatted to_shortest_exp_str(ShortestStrategy strategy, bool negative,
+                                          const FullDecoded& v, Sign sign, i16 dec_lo, i16 dec_hi,
+                                          bool upper, Slice<u8> buf, Slice<Part> parts);
+QUON_EXPORT Formatted to_exact_exp_str(ExactStrategy strategy, bool negative, const FullDecoded& v,
+                                       Sign sign, usize ndigits, bool upper, Slice<u8> buf,
+                                       Slice<Part> parts);
+QUON_EXPORT Formatted to_exact_fixed_str(ExactStrategy strategy, bool negative,
+                                         const FullDecoded& v, Sign sign, usize frac_digits,
+                                         Slice<u8> buf, Slice<Part> parts);
 }  // namespace imp
 
 // Shortest digits in decimal layout with at least `frac_digits` after the
 // point. Panics: `buf` below MAX_SIG_DIGITS, `parts` below 4.
 template <decoder::Float F>
-Formatted to_shortest_str(ShortestStrategy strategy, F v, Sign sign, usize frac_digits, Slice<u8> buf,
-                          Slice<Part> parts) {
+Formatted to_shortest_str(ShortestStrategy strategy, F v, Sign sign, usize frac_digits,
+                          Slice<u8> buf, Slice<Part> parts) {
   auto [negative, full] = decode(v);
   return imp::to_shortest_str(strategy, negative, full, sign, frac_digits, buf, parts);
 }
@@ -84,18 +87,19 @@ Formatted to_shortest_str(ShortestStrategy strategy, F v, Sign sign, usize frac_
 // exponent form's) has dec_lo <= x < dec_hi, else in exponent form.
 // Panics: `buf` below MAX_SIG_DIGITS, `parts` below 6, dec_lo > dec_hi.
 template <decoder::Float F>
-Formatted to_shortest_exp_str(ShortestStrategy strategy, F v, Sign sign, i16 dec_lo, i16 dec_hi, bool upper,
-                              Slice<u8> buf, Slice<Part> parts) {
+Formatted to_shortest_exp_str(ShortestStrategy strategy, F v, Sign sign, i16 dec_lo, i16 dec_hi,
+                              bool upper, Slice<u8> buf, Slice<Part> parts) {
   auto [negative, full] = decode(v);
-  return imp::to_shortest_exp_str(strategy, negative, full, sign, dec_lo, dec_hi, upper, buf, parts);
+  return imp::to_shortest_exp_str(strategy, negative, full, sign, dec_lo, dec_hi, upper, buf,
+                                  parts);
 }
 
 // `ndigits` significant digits in exponent form. Panics: `ndigits` is zero,
 // `parts` below 6, `buf` shorter than both `ndigits` and the value's
 // `estimate_max_buf_len`.
 template <decoder::Float F>
-Formatted to_exact_exp_str(ExactStrategy strategy, F v, Sign sign, usize ndigits, bool upper, Slice<u8> buf,
-                           Slice<Part> parts) {
+Formatted to_exact_exp_str(ExactStrategy strategy, F v, Sign sign, usize ndigits, bool upper,
+                           Slice<u8> buf, Slice<Part> parts) {
   auto [negative, full] = decode(v);
   return imp::to_exact_exp_str(strategy, negative, full, sign, ndigits, upper, buf, parts);
 }
@@ -103,8 +107,8 @@ Formatted to_exact_exp_str(ExactStrategy strategy, F v, Sign sign, usize ndigits
 // Exactly `frac_digits` digits after the point. Panics: `parts` below 4,
 // `buf` shorter than the value's `estimate_max_buf_len`.
 template <decoder::Float F>
-Formatted to_exact_fixed_str(ExactStrategy strategy, F v, Sign sign, usize frac_digits, Slice<u8> buf,
-                             Slice<Part> parts) {
+Formatted to_exact_fixed_str(ExactStrategy strategy, F v, Sign sign, usize frac_digits,
+                             Slice<u8> buf, Slice<Part> parts) {
   auto [negative, full] = decode(v);
   return imp::to_exact_fixed_str(strategy, negative, full, sign, frac_digits, buf, parts);
 }

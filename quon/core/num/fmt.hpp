@@ -66,7 +66,8 @@ struct Formatted {
   // for more zeros than memory holds.
   constexpr usize len() const {
     usize n = sign.len();
-    for (const Part& p : parts) n = p.len() > static_cast<usize>(-1) - n ? static_cast<usize>(-1) : n + p.len();
+    constexpr usize MAX = static_cast<usize>(-1);
+    for (const Part& p : parts) n = p.len() > MAX - n ? MAX : n + p.len();
     return n;
   }
   // Renders into `out`; the length, or `None` when `out` is too short.

@@ -1,11 +1,12 @@
 // The fixed-size big integers: every operation against native arithmetic,
 // the capacity limits on the small instance, and the Debug form.
+#include "quon/core/num/bignum.hpp"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "core/num/random.hpp"
-#include "quon/core/num/bignum.hpp"
 #include "quon/prelude.hpp"
 
 using namespace quon::prelude;
@@ -138,10 +139,12 @@ TEST(Bignum, CapacityAndArgumentPanics) {
   EXPECT_DEATH((void)max.clone().mul_pow2(1), "the len is 3 but the index is 3");
   EXPECT_DEATH((void)Big8x3::from_small(1).mul_pow2(24), "'assertion failed: digits < 3'");
   EXPECT_DEATH((void)Big32x40::from_small(1).mul_pow2(1280), "'assertion failed: digits < 40'");
-  EXPECT_DEATH((void)Big8x3::from_small(1).sub(Big8x3::from_small(2)), "'assertion failed: noborrow'");
+  EXPECT_DEATH((void)Big8x3::from_small(1).sub(Big8x3::from_small(2)),
+               "'assertion failed: noborrow'");
   EXPECT_DEATH((void)Big8x3::from_small(1).div_rem_small(0), "'assertion failed: other > 0'");
   Big8x3 q, r;
-  EXPECT_DEATH(Big8x3::from_small(1).div_rem(Big8x3::from_u64(0), q, r), "'assertion failed: !d.is_zero\\(\\)'");
+  EXPECT_DEATH(Big8x3::from_small(1).div_rem(Big8x3::from_u64(0), q, r),
+               "'assertion failed: !d.is_zero\\(\\)'");
   // The small instance multiplies by 5^3 per step.
   EXPECT_EQ(value(Big8x3::from_small(1).mul_pow5(7)), 78125u);
 }

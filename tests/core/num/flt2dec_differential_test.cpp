@@ -108,7 +108,8 @@ void check_shortest(F v, int& failures) {
   Text ours = render("{:e}"_f, v);
   Sci got = split_sci(ours.string());
   bool agree = got == theirs || (is_tie_above(v, theirs) && got == round_up(theirs));
-  if (!agree && failures++ < 5) ADD_FAILURE() << "{:e} " << ours.string() << " vs to_chars " << want;
+  if (!agree && failures++ < 5)
+    ADD_FAILURE() << "{:e} " << ours.string() << " vs to_chars " << want;
   for (const Text& t : {ours, render("{}"_f, v), render("{:?}"_f, v)}) {
     auto back = quon::core::num::parse<F>(t.view());
     if ((back.is_err() || bits_of(back.unwrap_unchecked()) != bits_of(v)) && failures++ < 5)
@@ -151,14 +152,16 @@ void check_exact(double v, int p, int& failures) {
 TEST(Exact, DoublesMatchPrintf) {
   Rng rng{3};
   int failures = 0;
-  for (int i = 0; i < 30000; ++i) check_exact(random_finite_double(rng), int(rng.below(25)), failures);
+  for (int i = 0; i < 30000; ++i)
+    check_exact(random_finite_double(rng), int(rng.below(25)), failures);
   // Values near one, where fixed precision keeps many digits, and ties.
   for (int i = 0; i < 20000; ++i) {
     double v = double(i64(rng.below(2000000)) - 1000000) / double(u64(1) << rng.below(12));
     check_exact(v, int(rng.below(8)), failures);
   }
   // Every digit of tiny values.
-  for (int i = 0; i < 200; ++i) check_exact(random_finite_double(rng) * 1e-290, 300 + int(rng.below(800)), failures);
+  for (int i = 0; i < 200; ++i)
+    check_exact(random_finite_double(rng) * 1e-290, 300 + int(rng.below(800)), failures);
   EXPECT_EQ(failures, 0);
 }
 
@@ -203,8 +206,8 @@ TEST(GrisuAgainstDragon, SameDigitsWheneverGrisuAnswers) {
     if (ge.is_some()) {
       std::string want = text(dragon::format_exact(d, Slice<u8>(dbuf).slice_to(len), limit));
       if (text(ge.unwrap()) != want && failures++ < 5)
-        ADD_FAILURE() << "exact " << v << " len " << len << " limit " << limit << ": " << text(ge.unwrap())
-                      << " vs " << want;
+        ADD_FAILURE() << "exact " << v << " len " << len << " limit " << limit << ": "
+                      << text(ge.unwrap()) << " vs " << want;
     }
   }
   EXPECT_EQ(failures, 0);

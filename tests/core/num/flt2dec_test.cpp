@@ -1,6 +1,8 @@
 // The pieces of float-to-decimal conversion: decoding, the sign, the digit
 // layouts, rounding up, the estimators, the Grisu table and its scaling
 // arithmetic, Dragon's powers of ten, and the strategies' own checks.
+#include "quon/core/num/flt2dec.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,7 +11,6 @@
 #include <string>
 
 #include "core/num/random.hpp"
-#include "quon/core/num/flt2dec.hpp"
 #include "quon/prelude.hpp"
 
 using namespace quon::prelude;
@@ -40,7 +41,9 @@ std::string render(Str sign, Slice<const Part> parts) {
   return std::string(out, n);
 }
 
-Slice<const u8> digits(const char* s) { return Slice<const u8>::from_raw_parts(reinterpret_cast<const u8*>(s), strlen(s)); }
+Slice<const u8> digits(const char* s) {
+  return Slice<const u8>::from_raw_parts(reinterpret_cast<const u8*>(s), strlen(s));
+}
 
 TEST(Decode, IntervalsOfEachKindOfValue) {
   using Kind = FullDecoded::Kind;
@@ -53,9 +56,12 @@ TEST(Decode, IntervalsOfEachKindOfValue) {
       // Powers of two: the predecessor is half as far as the successor.
       {1.0, false, FullDecoded::of(Decoded{u64(1) << 54, 1, 2, -54, true})},
       {1.5, false, FullDecoded::of(Decoded{u64(3) << 52, 1, 1, -53, true})},
-      {std::nextafter(1.0, 2.0), false, FullDecoded::of(Decoded{(u64(1) << 53) + 2, 1, 1, -53, false})},
-      {-std::numeric_limits<double>::denorm_min(), true, FullDecoded::of(Decoded{2, 1, 1, -1075, true})},
-      {std::numeric_limits<double>::min(), false, FullDecoded::of(Decoded{u64(1) << 54, 1, 2, -1076, true})},
+      {std::nextafter(1.0, 2.0), false,
+       FullDecoded::of(Decoded{(u64(1) << 53) + 2, 1, 1, -53, false})},
+      {-std::numeric_limits<double>::denorm_min(), true,
+       FullDecoded::of(Decoded{2, 1, 1, -1075, true})},
+      {std::numeric_limits<double>::min(), false,
+       FullDecoded::of(Decoded{u64(1) << 54, 1, 2, -1076, true})},
       {std::numeric_limits<double>::max(), false,
        FullDecoded::of(Decoded{(u64(1) << 54) - 2, 1, 1, 970, false})},
       {-0.0, true, FullDecoded::of(Kind::Zero)},
@@ -74,8 +80,9 @@ TEST(Decode, IntervalsOfEachKindOfValue) {
 }
 
 TEST(Decode, Debug) {
-  EXPECT_EQ(debug(flt2dec::decode(1.0).full),
-            "Finite(Decoded { mant: 18014398509481984, minus: 1, plus: 2, exp: -54, inclusive: true })");
+  EXPECT_EQ(
+      debug(flt2dec::decode(1.0).full),
+      "Finite(Decoded { mant: 18014398509481984, minus: 1, plus: 2, exp: -54, inclusive: true })");
   EXPECT_EQ(debug(flt2dec::decode(0.0).full), "Zero");
   EXPECT_EQ(debug(flt2dec::decode(INFINITY).full), "Infinite");
   EXPECT_EQ(debug(flt2dec::decode(NAN).full), "Nan");
@@ -101,10 +108,12 @@ TEST(RoundUp, CarriesAndReportsTheNewDigit) {
     const char* out;
     char carry;  // 0 for none
   };
-  const Case cases[] = {{"123", "124", 0}, {"1299", "1300", 0}, {"999", "100", '0'}, {"9", "1", '0'}, {"", "", '1'}};
+  const Case cases[] = {
+      {"123", "124", 0}, {"1299", "1300", 0}, {"999", "100", '0'}, {"9", "1", '0'}, {"", "", '1'}};
   for (const Case& c : cases) {
     std::string d = c.in;
-    Option<u8> carry = flt2dec::round_up(Slice<u8>::from_raw_parts(reinterpret_cast<u8*>(d.data()), d.size()));
+    Option<u8> carry =
+        flt2dec::round_up(Slice<u8>::from_raw_parts(reinterpret_cast<u8*>(d.data()), d.size()));
     EXPECT_EQ(d, c.out);
     EXPECT_EQ(carry.is_some() ? char(carry.unwrap()) : 0, c.carry) << c.in;
   }
@@ -119,9 +128,9 @@ TEST(Layout, DecimalPlacesThePoint) {
     usize parts;
   };
   const Case cases[] = {
-      {"123", -2, 0, "0.00123", 3},  {"123", -2, 8, "0.00123000", 4}, {"123", 0, 3, "0.123", 3},
-      {"123", 0, 2, "0.123", 3},     {"123", 1, 0, "1.23", 3},        {"123", 1, 4, "1.2300", 4},
-      {"123", 3, 0, "123", 2},       {"123", 5, 0, "12300", 2},       {"123", 3, 2, "123.00", 4},
+      {"123", -2, 0, "0.00123", 3}, {"123", -2, 8, "0.00123000", 4}, {"123", 0, 3, "0.123", 3},
+      {"123", 0, 2, "0.123", 3},    {"123", 1, 0, "1.23", 3},        {"123", 1, 4, "1.2300", 4},
+      {"123", 3, 0, "123", 2},      {"123", 5, 0, "12300", 2},       {"123", 3, 2, "123.00", 4},
   };
   for (const Case& c : cases) {
     Part parts[4];
@@ -130,7 +139,8 @@ TEST(Layout, DecimalPlacesThePoint) {
     EXPECT_EQ(out.len(), c.parts) << c.text;
   }
   Part parts[4];
-  EXPECT_EQ(debug(flt2dec::digits_to_dec_str(digits("5"), -1, 0, parts)), "[Copy([48, 46]), Zero(1), Copy([53])]");
+  EXPECT_EQ(debug(flt2dec::digits_to_dec_str(digits("5"), -1, 0, parts)),
+            "[Copy([48, 46]), Zero(1), Copy([53])]");
 }
 
 TEST(Layout, ExponentPadsToTheDigitCount) {
@@ -142,12 +152,14 @@ TEST(Layout, ExponentPadsToTheDigitCount) {
     const char* text;
   };
   const Case cases[] = {
-      {"1", 1, 0, false, "1e0"},       {"1", 1, 3, false, "1.00e0"},   {"12345", 4, 0, true, "1.2345E3"},
-      {"12345", 4, 7, false, "1.234500e3"}, {"5", -323, 0, false, "5e-324"}, {"17", 309, 1, true, "1.7E308"},
+      {"1", 1, 0, false, "1e0"},         {"1", 1, 3, false, "1.00e0"},
+      {"12345", 4, 0, true, "1.2345E3"}, {"12345", 4, 7, false, "1.234500e3"},
+      {"5", -323, 0, false, "5e-324"},   {"17", 309, 1, true, "1.7E308"},
   };
   for (const Case& c : cases) {
     Part parts[6];
-    EXPECT_EQ(render("", flt2dec::digits_to_exp_str(digits(c.digits), c.k, c.min, c.upper, parts)), c.text);
+    EXPECT_EQ(render("", flt2dec::digits_to_exp_str(digits(c.digits), c.k, c.min, c.upper, parts)),
+              c.text);
   }
 }
 
@@ -155,7 +167,8 @@ TEST(Layout, ShortestWithDecimalBounds) {
   auto shortest = [](double v, i16 lo, i16 hi) {
     u8 buf[17];
     Part parts[6];
-    auto f = flt2dec::to_shortest_exp_str(grisu::format_shortest, v, Sign::Minus, lo, hi, false, buf, parts);
+    auto f = flt2dec::to_shortest_exp_str(grisu::format_shortest, v, Sign::Minus, lo, hi, false,
+                                          buf, parts);
     return render(f.sign, f.parts);
   };
   EXPECT_EQ(shortest(1234.5, -4, 16), "1234.5");
@@ -193,11 +206,18 @@ TEST(Estimates, ScalingFactorIsExactOrOneTooSmall) {
   // m * 2^e against 10^k, decided exactly.
   auto compare = [](u64 m, int e, int k) {
     Big32x40 lhs = Big32x40::from_u64(m), rhs = Big32x40::from_small(1);
-    if (e >= 0) lhs.mul_pow2(usize(e)); else rhs.mul_pow2(usize(-e));
-    if (k >= 0) dragon::mul_pow10(rhs, usize(k)); else dragon::mul_pow10(lhs, usize(-k));
+    if (e >= 0)
+      lhs.mul_pow2(usize(e));
+    else
+      rhs.mul_pow2(usize(-e));
+    if (k >= 0)
+      dragon::mul_pow10(rhs, usize(k));
+    else
+      dragon::mul_pow10(lhs, usize(-k));
     return lhs <=> rhs;
   };
-  const u64 mants[] = {1, 2, 3, 10, (u64(1) << 53) - 1, u64(1) << 53, (u64(1) << 54) + 2, 0x1FFFFFFFFFFFFF};
+  const u64 mants[] = {
+      1, 2, 3, 10, (u64(1) << 53) - 1, u64(1) << 53, (u64(1) << 54) + 2, 0x1FFFFFFFFFFFFF};
   for (u64 m : mants) {
     for (int e = -1077; e <= 971; ++e) {
       i16 k = flt2dec::estimator::estimate_scaling_factor(m, i16(e));
@@ -248,7 +268,8 @@ TEST(Grisu, CachedPowersCoverEveryWindow) {
 
 TEST(Grisu, MaxPow10NoMoreThan) {
   const u32 xs[] = {0, 9, 10, 99, 100, 999999999, 1000000000, 4294967295u};
-  const grisu::Pow10 want[] = {{0, 1}, {0, 1}, {1, 10}, {1, 10}, {2, 100}, {8, 100000000}, {9, 1000000000}, {9, 1000000000}};
+  const grisu::Pow10 want[] = {{0, 1},   {0, 1},         {1, 10},         {1, 10},
+                               {2, 100}, {8, 100000000}, {9, 1000000000}, {9, 1000000000}};
   for (usize i = 0; i < 8; ++i) {
     grisu::Pow10 p = grisu::max_pow10_no_more_than(xs[i]);
     EXPECT_EQ(p.n, want[i].n) << xs[i];
@@ -288,7 +309,8 @@ TEST(Fp, MulIsTheRoundedHighHalf) {
     EXPECT_EQ((Fp{m, 0}.normalize_to(i16(n.e))), n);
   }
   EXPECT_DEATH((void)(Fp{1, 0}.normalize_to(1)), "'assertion failed: edelta >= 0'");
-  EXPECT_DEATH((void)(Fp{u64(1) << 63, 0}.normalize_to(-1)), "assertion failed: `\\(left == right\\)`");
+  EXPECT_DEATH((void)(Fp{u64(1) << 63, 0}.normalize_to(-1)),
+               "assertion failed: `\\(left == right\\)`");
 }
 
 TEST(Dragon, PowersOfTenMatchRepeatedMultiplication) {
@@ -313,7 +335,8 @@ TEST(Strategies, ShortestAgreeOnValuesGrisuDeclines) {
     u8 a[17], b[17];
     if (grisu::format_shortest_opt(d.finite, a).is_some()) continue;
     ++declined;
-    flt2dec::Digits g = grisu::format_shortest(d.finite, a), s = dragon::format_shortest(d.finite, b);
+    flt2dec::Digits g = grisu::format_shortest(d.finite, a),
+                    s = dragon::format_shortest(d.finite, b);
     EXPECT_TRUE(g.digits == s.digits && g.k == s.k);
   }
   EXPECT_GT(declined, 0);
@@ -326,20 +349,25 @@ TEST(Strategies, AssertTheirPreconditions) {
                "'assertion failed: buf.len\\(\\) >= MAX_SIG_DIGITS'");
   EXPECT_DEATH((void)grisu::format_shortest_opt(Decoded{u64(1) << 61, 1, 1, 0, true}, buf),
                "'assertion failed: d.mant \\+ d.plus < \\(1 << 61\\)'");
-  EXPECT_DEATH((void)dragon::format_shortest(Decoded{2, 0, 1, 0, true}, buf), "'assertion failed: d.minus > 0'");
-  EXPECT_DEATH((void)grisu::format_exact_opt(d, Slice<u8>(), -32768), "'assertion failed: !buf.is_empty\\(\\)'");
+  EXPECT_DEATH((void)dragon::format_shortest(Decoded{2, 0, 1, 0, true}, buf),
+               "'assertion failed: d.minus > 0'");
+  EXPECT_DEATH((void)grisu::format_exact_opt(d, Slice<u8>(), -32768),
+               "'assertion failed: !buf.is_empty\\(\\)'");
   Part parts[4];
-  EXPECT_DEATH((void)flt2dec::digits_to_dec_str(digits("05"), 1, 0, parts), "'assertion failed: buf\\[0\\] > b'0''");
+  EXPECT_DEATH((void)flt2dec::digits_to_dec_str(digits("05"), 1, 0, parts),
+               "'assertion failed: buf\\[0\\] > b'0''");
   EXPECT_DEATH((void)flt2dec::digits_to_exp_str(digits("5"), 1, 0, false, parts),
                "'assertion failed: parts.len\\(\\) >= 6'");
   u8 big[1024];
   Part six[6];
-  EXPECT_DEATH((void)flt2dec::to_exact_exp_str(grisu::format_exact, 1.0, Sign::Minus, 0, false, big, six),
-               "'assertion failed: ndigits > 0'");
+  EXPECT_DEATH(
+      (void)flt2dec::to_exact_exp_str(grisu::format_exact, 1.0, Sign::Minus, 0, false, big, six),
+      "'assertion failed: ndigits > 0'");
   EXPECT_DEATH((void)flt2dec::to_exact_fixed_str(grisu::format_exact, 1e-300, Sign::Minus, 2,
                                                  Slice<u8>(big).slice_to(100), parts),
                "'assertion failed: buf.len\\(\\) >= maxlen'");
-  EXPECT_DEATH((void)flt2dec::to_shortest_exp_str(grisu::format_shortest, 1.0, Sign::Minus, 2, 1, false, buf, six),
+  EXPECT_DEATH((void)flt2dec::to_shortest_exp_str(grisu::format_shortest, 1.0, Sign::Minus, 2, 1,
+                                                  false, buf, six),
                "'assertion failed: dec_bounds.0 <= dec_bounds.1'");
 }
 

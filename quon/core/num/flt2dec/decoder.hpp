@@ -73,12 +73,14 @@ constexpr DecodeResult decode(F v) {
   Bits fraction = bits & FRACTION_MASK;
   Bits biased = (bits >> D::FRACTION_BITS) & EXPONENT_MASK;
   using Kind = FullDecoded::Kind;
-  if (biased == EXPONENT_MASK) return {negative, FullDecoded::of(fraction ? Kind::Nan : Kind::Infinite)};
+  if (biased == EXPONENT_MASK)
+    return {negative, FullDecoded::of(fraction ? Kind::Nan : Kind::Infinite)};
   if (biased == 0 && fraction == 0) return {negative, FullDecoded::of(Kind::Zero)};
   if (biased == 0) {
     // Neighbours at mant -+ 2: the mantissa is doubled for subnormals.
     u64 mant = u64(fraction) << 1;
-    return {negative, FullDecoded::of(Decoded{mant, 1, 1, static_cast<i16>(-D::EXPONENT_BIAS), (mant & 1) == 0})};
+    return {negative, FullDecoded::of(Decoded{mant, 1, 1, static_cast<i16>(-D::EXPONENT_BIAS),
+                                              (mant & 1) == 0})};
   }
   u64 mant = fraction | (u64(1) << D::FRACTION_BITS);
   i16 exp = static_cast<i16>(int(biased) - D::EXPONENT_BIAS);
@@ -107,10 +109,14 @@ struct Debug<core::num::flt2dec::decoder::FullDecoded> {
   static Result fmt(const core::num::flt2dec::decoder::FullDecoded& d, Formatter& f) {
     using Kind = core::num::flt2dec::decoder::FullDecoded::Kind;
     switch (d.kind) {
-      case Kind::Nan: return f.write_str("Nan");
-      case Kind::Infinite: return f.write_str("Infinite");
-      case Kind::Zero: return f.write_str("Zero");
-      case Kind::Finite: break;
+      case Kind::Nan:
+        return f.write_str("Nan");
+      case Kind::Infinite:
+        return f.write_str("Infinite");
+      case Kind::Zero:
+        return f.write_str("Zero");
+      case Kind::Finite:
+        break;
     }
     return f.debug_tuple_field1_finish("Finite", d.finite);
   }

@@ -26,12 +26,14 @@ ScaledPower cached_power_inner(i16 /*lo*/, i16 hi) {
   constexpr i32 RANGE = CACHED_POW10_LEN - 1;
   constexpr i32 DOMAIN = CACHED_POW10_LAST_E - CACHED_POW10_FIRST_E;
   i32 index = (i32(hi) - CACHED_POW10_FIRST_E) * RANGE / DOMAIN;
-  if (index < 0 || index > RANGE) panicking::panic_bounds_check(static_cast<usize>(index), CACHED_POW10_LEN, Location{});
+  if (index < 0 || index > RANGE)
+    panicking::panic_bounds_check(static_cast<usize>(index), CACHED_POW10_LEN, Location{});
   const CachedPower& c = CACHED_POW10[index];
   return {c.k, Fp{c.f, c.e}};
 }
 
-constexpr u32 POW10[10] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000, 1000000000};
+constexpr u32 POW10[10] = {1,      10,      100,      1000,      10000,
+                           100000, 1000000, 10000000, 100000000, 1000000000};
 
 QUON_INLINE Pow10 max_pow10_inner(u32 x) {
   if (x < 10) return {0, 1};
@@ -107,13 +109,15 @@ Option<Digits> shortest_opt(const Decoded& d, Slice<u8> buf) {
   if (d.mant + d.plus < d.mant) assertion("assertion failed: d.mant.checked_add(d.plus).is_some()");
   if (d.mant < d.minus) assertion("assertion failed: d.mant.checked_sub(d.minus).is_some()");
   if (buf.len() < MAX_SIG_DIGITS) assertion("assertion failed: buf.len() >= MAX_SIG_DIGITS");
-  if (!(d.mant + d.plus < (u64(1) << 61))) assertion("assertion failed: d.mant + d.plus < (1 << 61)");
+  if (!(d.mant + d.plus < (u64(1) << 61)))
+    assertion("assertion failed: d.mant + d.plus < (1 << 61)");
 
   Fp plus = Fp{d.mant + d.plus, d.exp}.normalize();
   Fp minus = Fp{d.mant - d.minus, d.exp}.normalize_to(plus.e);
   Fp v = Fp{d.mant, d.exp}.normalize_to(plus.e);
 
-  ScaledPower cached = cached_power_inner(static_cast<i16>(ALPHA - plus.e - 64), static_cast<i16>(GAMMA - plus.e - 64));
+  ScaledPower cached = cached_power_inner(static_cast<i16>(ALPHA - plus.e - 64),
+                                          static_cast<i16>(GAMMA - plus.e - 64));
   plus = plus.mul(cached.power);
   minus = minus.mul(cached.power);
   v = v.mul(cached.power);
@@ -139,22 +143,27 @@ Option<Digits> shortest_opt(const Decoded& d, Slice<u8> buf) {
     r -= (out[i++] - '0') * POW10[kappa];
     u64 plus1rem = (u64(r) << e) + plus1frac;
     if (plus1rem < delta1)
-      return round_and_weed(buf.slice_to(i), exp, plus1rem, delta1, plus1 - v.f, u64(POW10[kappa]) << e, 1);
+      return round_and_weed(buf.slice_to(i), exp, plus1rem, delta1, plus1 - v.f,
+                            u64(POW10[kappa]) << e, 1);
     if (kappa == 0) break;
   }
 
   u64 frac = plus1frac;
   u64 threshold = delta1frac;
   u64 ulp = 1;
-  for (;;) {
+  // The interval is wide enough to end within MAX_SIG_DIGITS; a buffer that
+  // ran out anyway is a refusal, never a write past it.
+  for (; i < buf.len();) {
     frac *= 10;
     threshold *= 10;
     ulp *= 10;
     out[i++] = static_cast<u8>('0' + (frac >> e));
     frac &= frac_mask;
     if (frac < threshold)
-      return round_and_weed(buf.slice_to(i), exp, frac, threshold, (plus1 - v.f) * ulp, u64(1) << e, ulp);
+      return round_and_weed(buf.slice_to(i), exp, frac, threshold, (plus1 - v.f) * ulp, u64(1) << e,
+                            ulp);
   }
+  return None;
 }
 
 Option<Digits> exact_opt(const Decoded& d, Slice<u8> buf, i16 limit) {
@@ -163,7 +172,8 @@ Option<Digits> exact_opt(const Decoded& d, Slice<u8> buf, i16 limit) {
   if (buf.is_empty()) assertion("assertion failed: !buf.is_empty()");
 
   Fp v = Fp{d.mant, d.exp}.normalize();
-  ScaledPower cached = cached_power_inner(static_cast<i16>(ALPHA - v.e - 64), static_cast<i16>(GAMMA - v.e - 64));
+  ScaledPower cached =
+      cached_power_inner(static_cast<i16>(ALPHA - v.e - 64), static_cast<i16>(GAMMA - v.e - 64));
   v = v.mul(cached.power);
   u32 e = static_cast<u32>(-v.e);
   u64 frac_mask = (u64(1) << e) - 1;
@@ -174,7 +184,8 @@ Option<Digits> exact_opt(const Decoded& d, Slice<u8> buf, i16 limit) {
   u64 err = 1;
   Pow10 max = max_pow10_inner(vint);
   i16 exp = static_cast<i16>(max.n - cached.k + 1);
-  if (exp <= limit) return possibly_round(buf, 0, exp, limit, v.f / 10, u64(max.pow) << e, err << e);
+  if (exp <= limit)
+    return possibly_round(buf, 0, exp, limit, v.f / 10, u64(max.pow) << e, err << e);
   usize len = usize(i32(exp) - limit) < buf.len() ? usize(i32(exp) - limit) : buf.len();
 
   // The integer digits go to a scratch copy: `buf` may be shorter than them.
@@ -187,7 +198,9 @@ Option<Digits> exact_opt(const Decoded& d, Slice<u8> buf, i16 limit) {
     u8 digit = int_digits[i];
     out[i++] = digit;
     r -= (digit - '0') * POW10[kappa];
-    if (i == len) return possibly_round(buf, len, exp, limit, (u64(r) << e) + vfrac, u64(POW10[kappa]) << e, err << e);
+    if (i == len)
+      return possibly_round(buf, len, exp, limit, (u64(r) << e) + vfrac, u64(POW10[kappa]) << e,
+                            err << e);
     if (kappa == 0) break;
   }
 
@@ -211,7 +224,9 @@ Pow10 max_pow10_no_more_than(u32 x) { return max_pow10_inner(x); }
 
 Option<Digits> format_shortest_opt(const Decoded& d, Slice<u8> buf) { return shortest_opt(d, buf); }
 
-Option<Digits> format_exact_opt(const Decoded& d, Slice<u8> buf, i16 limit) { return exact_opt(d, buf, limit); }
+Option<Digits> format_exact_opt(const Decoded& d, Slice<u8> buf, i16 limit) {
+  return exact_opt(d, buf, limit);
+}
 
 Digits format_shortest(const Decoded& d, Slice<u8> buf) {
   Option<Digits> r = shortest_opt(d, buf);
