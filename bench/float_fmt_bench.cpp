@@ -158,28 +158,42 @@ BENCHMARK(fixed6_quon)->Name("fixed6/quon");
 BENCHMARK(fixed_to_chars<6>)->Name("fixed6/to_chars");
 BENCHMARK(fixed_snprintf<6>)->Name("fixed6/snprintf");
 
-// 300 fraction digits of values near 1e-300: Grisu declines, Dragon answers.
+// 300 fraction digits of values near 1e-300: a digit or two, past a long
+// run of zeros.
 const std::vector<double> TINY = [] {
   std::vector<double> v;
   for (usize i = 0; i < COUNT; ++i) v.push_back(1e-300 * (1.0 + double(i) / COUNT));
   return v;
 }();
-void dragon_quon(benchmark::State& s) { quon(s, TINY, "{:.300}"_f); }
-void dragon_snprintf(benchmark::State& state) {
+void fixed300_quon(benchmark::State& s) { quon(s, TINY, "{:.300}"_f); }
+void fixed300_snprintf(benchmark::State& state) {
   run(state, TINY, [](double v, char* out) { std::snprintf(out, 1200, "%.300f", v); });
 }
-BENCHMARK(dragon_quon)->Name("dragon300/quon");
-BENCHMARK(dragon_snprintf)->Name("dragon300/snprintf");
+BENCHMARK(fixed300_quon)->Name("fixed300/quon");
+BENCHMARK(fixed300_snprintf)->Name("fixed300/snprintf");
+
+// 40 significant digits: more than Grisu can vouch for, so Dragon answers.
+void exact40_quon(benchmark::State& s) { quon(s, ANY, "{:.39e}"_f); }
+void exact40_snprintf(benchmark::State& state) {
+  run(state, ANY, [](double v, char* out) { std::snprintf(out, 1200, "%.39e", v); });
+}
+BENCHMARK(exact40_quon)->Name("dragon40/quon");
+BENCHMARK(exact40_snprintf)->Name("dragon40/snprintf");
+
 #ifdef QUON_BENCH_HAVE_DOUBLE_CONVERSION
-void dragon_dc(benchmark::State& state) {
-  run(state, TINY, [](double v, char* out) {
+// Digits only, without layout: double-conversion's bignum path.
+template <DoubleToStringConverter::DtoaMode MODE, int DIGITS>
+void dc_digits(benchmark::State& state, const std::vector<double>& values) {
+  run(state, values, [](double v, char* out) {
     bool sign;
     int length, point;
-    DoubleToStringConverter::DoubleToAscii(v, DoubleToStringConverter::FIXED, 300, out, 1200, &sign,
-                                           &length, &point);
+    DoubleToStringConverter::DoubleToAscii(v, MODE, DIGITS, out, 1200, &sign, &length, &point);
   });
 }
-BENCHMARK(dragon_dc)->Name("dragon300/double_conversion");
+void fixed300_dc(benchmark::State& s) { dc_digits<DoubleToStringConverter::FIXED, 300>(s, TINY); }
+void exact40_dc(benchmark::State& s) { dc_digits<DoubleToStringConverter::PRECISION, 40>(s, ANY); }
+BENCHMARK(fixed300_dc)->Name("fixed300/double_conversion");
+BENCHMARK(exact40_dc)->Name("dragon40/double_conversion");
 #endif
 
 }  // namespace
