@@ -1,4 +1,4 @@
-#include "quon/std/process.hpp"
+#include "quon/std/process/exit.hpp"
 
 #include <stdlib.h>
 #include <unistd.h>
