@@ -20,6 +20,8 @@ class RangeFor {
    public:
     explicit constexpr Cursor(I& iter) : iter_(&iter), item_(iter.next()) {}
     constexpr const Item& operator*() const { return item_.unwrap_unchecked(); }
+    // Items that only move can be moved out of the loop variable.
+    constexpr Item& operator*() { return item_.unwrap_unchecked(); }
     constexpr Cursor& operator++() {
       item_ = iter_->next();
       return *this;

@@ -58,7 +58,7 @@ class Thread {
   // parker's semaphore cannot be created.
   QUON_EXPORT static Thread make(Option<CString> name);
 
-  Thread(Thread&& other) : inner_(::std::exchange(other.inner_, nullptr)) {}
+  Thread(Thread&& other) noexcept : inner_(::std::exchange(other.inner_, nullptr)) {}
   Thread& operator=(Thread&& other) {
     if (this != &other) {
       release();
