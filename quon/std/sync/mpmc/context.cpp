@@ -29,20 +29,19 @@ Context Context::make() {
                                  current_thread_id()});
 }
 
-Context Context::take_cached() {
+Option<Context> Context::take_cached() {
   Option<Context> cached =
       CONTEXT.try_with([](Option<Context>& slot) { return slot.take(); }).ok().unwrap_or(None);
-  if (cached.is_none()) return make();
-  Context cx = ::std::move(cached).unwrap_unchecked();
-  cx.inner_->select.store(Selected::Waiting.into_usize(), ::std::memory_order_release);
-  cx.inner_->packet.store(nullptr, ::std::memory_order_release);
-  return cx;
+  if (cached.is_some()) {
+    Inner& inner = *cached.unwrap_unchecked().inner_;
+    inner.select.store(Selected::Waiting.into_usize(), ::std::memory_order_release);
+    inner.packet.store(nullptr, ::std::memory_order_release);
+  }
+  return cached;
 }
 
 void Context::put_back(Context cx) {
-  (void)CONTEXT.try_with([&](Option<Context>& slot) {
-    if (slot.is_none()) slot = Some(::std::move(cx));
-  });
+  (void)CONTEXT.try_with([&](Option<Context>& slot) { slot = Some(::std::move(cx)); });
 }
 
 void Context::drop_slow(Inner* inner) {

@@ -13,7 +13,6 @@
 #pragma once
 
 #include <atomic>
-#include <type_traits>
 #include <utility>
 
 #include "quon/config.hpp"
@@ -49,15 +48,13 @@ class Context {
   // fresh one when the cache is in use or already destroyed.
   template <class F>
   static decltype(auto) with(F&& f) {
-    Context cx = take_cached();
-    if constexpr (::std::is_void_v<::std::invoke_result_t<F, const Context&>>) {
-      ::std::forward<F>(f)(static_cast<const Context&>(cx));
-      put_back(::std::move(cx));
-    } else {
-      auto result = ::std::forward<F>(f)(static_cast<const Context&>(cx));
-      put_back(::std::move(cx));
-      return result;
-    }
+    Option<Context> cached = take_cached();
+    if (cached.is_none()) return ::std::forward<F>(f)(static_cast<const Context&>(make()));
+    struct PutBack {
+      Option<Context>& cx;
+      ~PutBack() { put_back(::std::move(cx).unwrap_unchecked()); }
+    } put_back_after{cached};
+    return ::std::forward<F>(f)(static_cast<const Context&>(cached.unwrap_unchecked()));
   }
 
   Context(Context&& other) noexcept : inner_(::std::exchange(other.inner_, nullptr)) {}
@@ -102,7 +99,8 @@ class Context {
 
  private:
   explicit Context(Inner* inner) : inner_(inner) {}
-  QUON_EXPORT static Context take_cached();
+  // This thread's cached context, reset; `None` when in use or destroyed.
+  QUON_EXPORT static Option<Context> take_cached();
   QUON_EXPORT static void put_back(Context cx);
   void release() {
     // Acquire-release: whoever frees the record has seen every use of it.
