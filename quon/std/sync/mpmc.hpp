@@ -69,32 +69,6 @@ using SenderFlavor = Flavor<T, counter::Sender>;
 template <class T>
 using ReceiverFlavor = Flavor<T, counter::Receiver>;
 
-// What every handle answers about its channel.
-template <class Derived>
-class Queries {
- public:
-  // Messages queued now (0 for a rendezvous channel).
-  usize len() const {
-    return flavor().visit([](auto h) { return h.chan().len(); });
-  }
-  // The bound: `None` for an unbounded channel, 0 for a rendezvous one.
-  Option<usize> capacity() const {
-    return flavor().visit([](auto h) { return h.chan().capacity(); });
-  }
-  bool is_empty() const {
-    return flavor().visit([](auto h) { return h.chan().is_empty(); });
-  }
-  bool is_full() const {
-    return flavor().visit([](auto h) { return h.chan().is_full(); });
-  }
-  bool is_disconnected() const {
-    return flavor().visit([](auto h) { return h.chan().is_disconnected(); });
-  }
-
- private:
-  decltype(auto) flavor() const { return static_cast<const Derived&>(*this).flavor_.unwrap_unchecked(); }
-};
-
 // Dropping a side's last handle: the list flavour tells its sides apart.
 struct DisconnectSenders {
   template <class C>
@@ -121,31 +95,71 @@ inline Option<time::Instant> deadline_after(Duration timeout) {
   return time::Instant::now().checked_add(timeout);
 }
 
-template <class T>
-class Sender : public Queries<Sender<T>> {
+// A handle that owns one count on its side of a channel, released once
+// (the side's last disconnects), and what every handle answers about the
+// channel.
+template <class FlavorT, class Disconnect>
+class Endpoint {
  public:
-  explicit Sender(SenderFlavor<T> flavor) : flavor_(Some(flavor)) {}
-  Sender(Sender&& other) noexcept : flavor_(other.flavor_.take()) {}
-  Sender& operator=(Sender&& other) {
+  Endpoint(Endpoint&& other) noexcept : flavor_(other.flavor_.take()) {}
+  Endpoint& operator=(Endpoint&& other) {
     if (this != &other) {
       release();
       flavor_ = other.flavor_.take();
     }
     return *this;
   }
-  Sender(const Sender&) = delete;
-  Sender& operator=(const Sender&) = delete;
-  ~Sender() { release(); }
+  Endpoint(const Endpoint&) = delete;
+  Endpoint& operator=(const Endpoint&) = delete;
+  ~Endpoint() { release(); }
+
+  // Messages queued now (0 for a rendezvous channel).
+  usize len() const {
+    return flavor().visit([](auto h) { return h.chan().len(); });
+  }
+  // The bound: `None` for an unbounded channel, 0 for a rendezvous one.
+  Option<usize> capacity() const {
+    return flavor().visit([](auto h) { return h.chan().capacity(); });
+  }
+  bool is_empty() const {
+    return flavor().visit([](auto h) { return h.chan().is_empty(); });
+  }
+  bool is_full() const {
+    return flavor().visit([](auto h) { return h.chan().is_full(); });
+  }
+  bool is_disconnected() const {
+    return flavor().visit([](auto h) { return h.chan().is_disconnected(); });
+  }
+
+ protected:
+  explicit Endpoint(FlavorT flavor) : flavor_(Some(flavor)) {}
+  const FlavorT& flavor() const { return flavor_.unwrap_unchecked(); }
+  // Another count on this side.
+  FlavorT acquire() const {
+    return flavor().visit([](auto h) { return FlavorT(h.acquire()); });
+  }
+
+ private:
+  void release() {
+    Option<FlavorT> flavor = flavor_.take();
+    if (flavor.is_some()) flavor.unwrap_unchecked().visit([](auto h) { h.release(Disconnect{}); });
+  }
+
+  Option<FlavorT> flavor_;  // `None` once moved from
+};
+
+template <class T>
+class Sender : public Endpoint<SenderFlavor<T>, DisconnectSenders> {
+ public:
+  explicit Sender(SenderFlavor<T> flavor) : Endpoint<SenderFlavor<T>, DisconnectSenders>(flavor) {}
 
   // Another sender on the same channel.
-  Sender clone() const {
-    return Sender(flavor_.unwrap_unchecked().visit([](auto h) { return SenderFlavor<T>(h.acquire()); }));
-  }
+  Sender clone() const { return Sender(this->acquire()); }
 
   // Queues `msg` without waiting: `Full` when a bounded channel has no room
   // or no receiver waits at a rendezvous, `Disconnected` without receivers.
   Result<void, TrySendError<T>> try_send(T msg) {
-    return flavor_.unwrap_unchecked().visit([&](auto h) { return h.chan().try_send(::std::move(msg)); });
+    return this->flavor().visit([&](auto h) { return h.chan().try_send(::std::move(msg)); });
   }
   // Sends `msg`, waiting while the channel is full.
   Result<void, SendError<T>> send(T msg) {
@@ -163,46 +177,24 @@ class Sender : public Queries<Sender<T>> {
   }
 
  private:
-  friend class Queries<Sender>;
   Result<void, SendTimeoutError<T>> send_until(T msg, Option<time::Instant> deadline) {
-    return flavor_.unwrap_unchecked().visit(
-        [&](auto h) { return h.chan().send(::std::move(msg), deadline); });
+    return this->flavor().visit([&](auto h) { return h.chan().send(::std::move(msg), deadline); });
   }
-  void release() {
-    Option<SenderFlavor<T>> flavor = flavor_.take();
-    if (flavor.is_some())
-      flavor.unwrap_unchecked().visit([](auto h) { h.release(DisconnectSenders{}); });
-  }
-
-  Option<SenderFlavor<T>> flavor_;  // `None` once moved from
 };
 
 template <class T>
-class Receiver : public Queries<Receiver<T>> {
+class Receiver : public Endpoint<ReceiverFlavor<T>, DisconnectReceivers> {
  public:
-  explicit Receiver(ReceiverFlavor<T> flavor) : flavor_(Some(flavor)) {}
-  Receiver(Receiver&& other) noexcept : flavor_(other.flavor_.take()) {}
-  Receiver& operator=(Receiver&& other) {
-    if (this != &other) {
-      release();
-      flavor_ = other.flavor_.take();
-    }
-    return *this;
-  }
-  Receiver(const Receiver&) = delete;
-  Receiver& operator=(const Receiver&) = delete;
-  ~Receiver() { release(); }
+  explicit Receiver(ReceiverFlavor<T> flavor)
+      : Endpoint<ReceiverFlavor<T>, DisconnectReceivers>(flavor) {}
 
   // Another receiver on the same channel: each message reaches one of them.
-  Receiver clone() const {
-    return Receiver(
-        flavor_.unwrap_unchecked().visit([](auto h) { return ReceiverFlavor<T>(h.acquire()); }));
-  }
+  Receiver clone() const { return Receiver(this->acquire()); }
 
   // A message if one is there now: `Empty`, or `Disconnected` when the
   // channel is empty and has no senders.
   Result<T, TryRecvError> try_recv() {
-    return flavor_.unwrap_unchecked().visit([](auto h) { return h.chan().try_recv(); });
+    return this->flavor().visit([](auto h) { return h.chan().try_recv(); });
   }
   // Waits for a message; `RecvError` once the channel is empty and has no senders.
   Result<T, RecvError> recv() {
@@ -216,17 +208,9 @@ class Receiver : public Queries<Receiver<T>> {
   Result<T, RecvTimeoutError> recv_deadline(time::Instant deadline) { return recv_until(Some(deadline)); }
 
  private:
-  friend class Queries<Receiver>;
   Result<T, RecvTimeoutError> recv_until(Option<time::Instant> deadline) {
-    return flavor_.unwrap_unchecked().visit([&](auto h) { return h.chan().recv(deadline); });
+    return this->flavor().visit([&](auto h) { return h.chan().recv(deadline); });
   }
-  void release() {
-    Option<ReceiverFlavor<T>> flavor = flavor_.take();
-    if (flavor.is_some())
-      flavor.unwrap_unchecked().visit([](auto h) { h.release(DisconnectReceivers{}); });
-  }
-
-  Option<ReceiverFlavor<T>> flavor_;  // `None` once moved from
 };
 
 template <class T, class C>

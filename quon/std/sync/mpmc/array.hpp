@@ -100,16 +100,11 @@ class Channel {
         if (backoff.is_completed()) break;
         backoff.spin_light();
       }
-      if (deadline.is_some() && time::Instant::now() >= deadline.unwrap_unchecked())
+      if (waker::passed(deadline))
         return Err(SendTimeoutError<T>(SendTimeoutError<T>::Timeout, ::std::move(msg)));
-      Context::with([&](const Context& cx) {
-        Operation oper = Operation::hook(&token);
-        senders_.register_(oper, cx);
-        // Room may have appeared, or the receivers gone, since the last try.
-        if (!is_full() || is_disconnected()) (void)cx.try_select(Selected::Aborted);
-        Selected sel = cx.wait_until(deadline);
-        if (!sel.is_operation()) (void)senders_.unregister(oper);
-      });
+      // Room may have appeared, or the receivers gone, since the last try.
+      waker::sleep_until_decided(senders_, token, deadline,
+                                 [&] { return !is_full() || is_disconnected(); });
     }
   }
 
@@ -133,16 +128,10 @@ class Channel {
         if (backoff.is_completed()) break;
         backoff.spin_light();
       }
-      if (deadline.is_some() && time::Instant::now() >= deadline.unwrap_unchecked())
-        return Err(RecvTimeoutError::Timeout);
-      Context::with([&](const Context& cx) {
-        Operation oper = Operation::hook(&token);
-        receivers_.register_(oper, cx);
-        // A message may have arrived, or the senders gone, since the last try.
-        if (!is_empty() || is_disconnected()) (void)cx.try_select(Selected::Aborted);
-        Selected sel = cx.wait_until(deadline);
-        if (!sel.is_operation()) (void)receivers_.unregister(oper);
-      });
+      if (waker::passed(deadline)) return Err(RecvTimeoutError::Timeout);
+      // A message may have arrived, or the senders gone, since the last try.
+      waker::sleep_until_decided(receivers_, token, deadline,
+                                 [&] { return !is_empty() || is_disconnected(); });
     }
   }
 

@@ -158,16 +158,10 @@ class Channel {
         if (backoff.is_completed()) break;
         backoff.spin_heavy();
       }
-      if (deadline.is_some() && time::Instant::now() >= deadline.unwrap_unchecked())
-        return Err(RecvTimeoutError::Timeout);
-      Context::with([&](const Context& cx) {
-        Operation oper = Operation::hook(&token);
-        receivers_.register_(oper, cx);
-        // A message may have arrived, or the senders gone, since the last try.
-        if (!is_empty() || is_disconnected()) (void)cx.try_select(Selected::Aborted);
-        Selected sel = cx.wait_until(deadline);
-        if (!sel.is_operation()) (void)receivers_.unregister(oper);
-      });
+      if (waker::passed(deadline)) return Err(RecvTimeoutError::Timeout);
+      // A message may have arrived, or the senders gone, since the last try.
+      waker::sleep_until_decided(receivers_, token, deadline,
+                                 [&] { return !is_empty() || is_disconnected(); });
     }
   }
 

@@ -16,6 +16,7 @@
 #include "quon/std/sync/mpmc/context.hpp"
 #include "quon/std/sync/mpmc/select.hpp"
 #include "quon/std/sync/mutex.hpp"
+#include "quon/std/time.hpp"
 
 namespace quon::std::sync::mpmc::waker {
 
@@ -75,6 +76,25 @@ class SyncWaker {
   Mutex<Waker> inner_;
   ::std::atomic<bool> is_empty_{true};
 };
+
+// Sleeps as the blocked operation of `token` until a partner, the
+// deadline or disconnection decides it. `ready()` is asked once registered,
+// so a change that came just before the registration is not slept through.
+template <class Ready>
+void sleep_until_decided(SyncWaker& waker, const Token& token, Option<time::Instant> deadline,
+                         Ready&& ready) {
+  Context::with([&](const Context& cx) {
+    Operation oper = Operation::hook(&token);
+    waker.register_(oper, cx);
+    if (ready()) (void)cx.try_select(Selected::Aborted);
+    if (!cx.wait_until(deadline).is_operation()) (void)waker.unregister(oper);
+  });
+}
+
+// `deadline` is set and has passed.
+inline bool passed(Option<time::Instant> deadline) {
+  return deadline.is_some() && time::Instant::now() >= deadline.unwrap_unchecked();
+}
 
 }  // namespace quon::std::sync::mpmc::waker
 

@@ -53,12 +53,7 @@ class Channel {
   // Succeeds only when a receiver is waiting.
   Result<void, TrySendError<T>> try_send(T msg) {
     Guard inner = lock();
-    Option<waker::Entry> receiver = inner->receivers.try_select();
-    if (receiver.is_some()) {
-      unlock(inner);
-      write(receiver.unwrap_unchecked().packet, ::std::move(msg));
-      return Ok();
-    }
+    if (hand_to_receiver(inner, msg)) return Ok();
     auto kind = inner->is_disconnected ? TrySendError<T>::Disconnected : TrySendError<T>::Full;
     return Err(TrySendError<T>(kind, ::std::move(msg)));
   }
@@ -67,12 +62,7 @@ class Channel {
   Result<void, SendTimeoutError<T>> send(T msg, Option<time::Instant> deadline) {
     Token token;
     Guard inner = lock();
-    Option<waker::Entry> receiver = inner->receivers.try_select();
-    if (receiver.is_some()) {
-      unlock(inner);
-      write(receiver.unwrap_unchecked().packet, ::std::move(msg));
-      return Ok();
-    }
+    if (hand_to_receiver(inner, msg)) return Ok();
     if (inner->is_disconnected)
       return Err(SendTimeoutError<T>(SendTimeoutError<T>::Disconnected, ::std::move(msg)));
     return Context::with([&](const Context& cx) -> Result<void, SendTimeoutError<T>> {
@@ -97,11 +87,8 @@ class Channel {
   // Succeeds only when a sender is waiting.
   Result<T, TryRecvError> try_recv() {
     Guard inner = lock();
-    Option<waker::Entry> sender = inner->senders.try_select();
-    if (sender.is_some()) {
-      unlock(inner);
-      return Ok(read(sender.unwrap_unchecked().packet));
-    }
+    Option<T> msg = take_from_sender(inner);
+    if (msg.is_some()) return Ok(::std::move(msg).unwrap_unchecked());
     return Err(inner->is_disconnected ? TryRecvError::Disconnected : TryRecvError::Empty);
   }
 
@@ -109,11 +96,8 @@ class Channel {
   Result<T, RecvTimeoutError> recv(Option<time::Instant> deadline) {
     Token token;
     Guard inner = lock();
-    Option<waker::Entry> sender = inner->senders.try_select();
-    if (sender.is_some()) {
-      unlock(inner);
-      return Ok(read(sender.unwrap_unchecked().packet));
-    }
+    Option<T> msg = take_from_sender(inner);
+    if (msg.is_some()) return Ok(::std::move(msg).unwrap_unchecked());
     if (inner->is_disconnected) return Err(RecvTimeoutError::Disconnected);
     return Context::with([&](const Context& cx) -> Result<T, RecvTimeoutError> {
       Operation oper = Operation::hook(&token);
@@ -161,16 +145,25 @@ class Channel {
   Guard lock() const { return inner_.lock().unwrap(); }
   static void unlock(Guard& guard) { Guard released(::std::move(guard)); }
 
-  // Into a waiting receiver's packet; the receiver takes it once `ready`.
-  static void write(void* packet, T&& msg) {
-    auto* p = static_cast<Packet<T>*>(packet);
+  // Puts `msg` into a waiting receiver's packet, if one waits, unlocking
+  // first; the receiver takes it once `ready` is set.
+  static bool hand_to_receiver(Guard& inner, T& msg) {
+    Option<waker::Entry> receiver = inner->receivers.try_select();
+    if (receiver.is_none()) return false;
+    unlock(inner);
+    auto* p = static_cast<Packet<T>*>(receiver.unwrap_unchecked().packet);
     p->msg = Some(::std::move(msg));
     p->ready.store(true, ::std::memory_order_release);
+    return true;
   }
-  // Out of a waiting sender's packet; `ready` then lets the sender leave.
-  static T read(void* packet) {
-    auto* p = static_cast<Packet<T>*>(packet);
-    T msg = p->msg.take().unwrap_unchecked();
+  // Takes the message out of a waiting sender's packet, if one waits,
+  // unlocking first; `ready` then lets the sender leave.
+  static Option<T> take_from_sender(Guard& inner) {
+    Option<waker::Entry> sender = inner->senders.try_select();
+    if (sender.is_none()) return None;
+    unlock(inner);
+    auto* p = static_cast<Packet<T>*>(sender.unwrap_unchecked().packet);
+    Option<T> msg = p->msg.take();
     p->ready.store(true, ::std::memory_order_release);
     return msg;
   }
