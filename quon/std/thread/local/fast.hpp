@@ -7,7 +7,6 @@
 // than using these directly.
 #pragma once
 
-#include <memory>
 #include <new>
 #include <type_traits>
 #include <utility>
@@ -18,6 +17,10 @@
 #include "quon/core/primitive.hpp"
 #include "quon/std/panicking.hpp"
 #include "quon/std/sys/unix/thread_local_dtor.hpp"
+
+// `unix` is a predefined macro in GNU modes; the namespace needs the name.
+#pragma push_macro("unix")
+#undef unix
 
 namespace quon::std::thread::local::fast {
 
@@ -181,3 +184,5 @@ QUON_INLINE T* eager(Init init) {
 }
 
 }  // namespace quon::std::thread::local::fast
+
+#pragma pop_macro("unix")
