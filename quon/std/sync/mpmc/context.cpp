@@ -3,6 +3,7 @@
 #include <new>
 
 #include "quon/alloc/alloc.hpp"
+#include "quon/core/fmt/atomic.hpp"
 #include "quon/std/panicking.hpp"
 #include "quon/std/thread/local.hpp"
 #include "quon/std/thread/park.hpp"
@@ -81,8 +82,8 @@ Result Debug<Context>::fmt(const Context& cx, Formatter& f) {
 
 Result Debug<Inner>::fmt(const Inner& inner, Formatter& f) {
   return f.debug_struct("Inner")
-      .field("select", inner.select.load(::std::memory_order_relaxed))
-      .field("packet", inner.packet.load(::std::memory_order_relaxed))
+      .field("select", inner.select)
+      .field("packet", inner.packet)
       .field("thread", inner.thread)
       .field("thread_id", inner.thread_id)
       .finish();

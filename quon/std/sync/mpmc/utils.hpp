@@ -8,11 +8,11 @@
 //     }
 #pragma once
 
-#include <memory>
 #include <new>
 #include <utility>
 
 #include "quon/config.hpp"
+#include "quon/core/construct_at.hpp"
 #include "quon/core/primitive.hpp"
 
 namespace quon::std::sync::mpmc::utils {
