@@ -2,7 +2,7 @@
 // variable + deque queue, moodycamel's blocking queue, atomic_queue and
 // Boost.Lockfree's bounded queue. Each case moves a batch of messages from
 // its producers to one consumer; a rendezvous case times round trips
-// against a mutex + condition variable hand-off.
+// against a mutex + condition variable hand-off that also waits for the taker.
 #include <benchmark/benchmark.h>
 
 #include <atomic_queue/atomic_queue.h>
@@ -188,28 +188,31 @@ BENCHMARK(uncontended_quon)->Name("uncontended_send_recv/quon");
 BENCHMARK(uncontended_mutex_deque)->Name("uncontended_send_recv/mutex_deque");
 BENCHMARK(uncontended_moodycamel)->Name("uncontended_send_recv/moodycamel");
 
-// A one-message mailbox: the hand-off a rendezvous replaces.
+// A rendezvous under one lock: `put` returns once `take` has the value.
 class Handoff {
  public:
   void put(u64 v) {
-    {
-      std::lock_guard<std::mutex> g(m_);
-      value_ = v;
-      full_ = true;
-    }
-    cv_.notify_one();
+    std::unique_lock<std::mutex> g(m_);
+    cv_.wait(g, [&] { return !full_; });
+    value_ = v;
+    full_ = true;
+    u64 mine = ++puts_;
+    cv_.notify_all();
+    cv_.wait(g, [&] { return takes_ >= mine; });
   }
   u64 take() {
     std::unique_lock<std::mutex> g(m_);
     cv_.wait(g, [&] { return full_; });
     full_ = false;
+    ++takes_;
+    cv_.notify_all();
     return value_;
   }
 
  private:
   std::mutex m_;
   std::condition_variable cv_;
-  u64 value_ = 0;
+  u64 value_ = 0, puts_ = 0, takes_ = 0;
   bool full_ = false;
 };
 
