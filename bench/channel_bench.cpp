@@ -50,13 +50,16 @@ class MutexQueue {
   std::deque<T> q_;
 };
 
-// `producers` threads each send their share through `send(i)` while this
-// thread takes BATCH messages with `recv()`.
-template <class Send, class Recv>
-void run_batch(int producers, Send send, Recv recv) {
+// `producers` threads each send their share through a sender of their own
+// from `make_sender()` while this thread takes BATCH messages with `recv()`.
+// (A handle shared by all, on this thread's stack, would falsely share a
+// cache line with the consumer's loop.)
+template <class MakeSender, class Recv>
+void run_batch(int producers, MakeSender make_sender, Recv recv) {
   std::vector<std::thread> threads;
   for (int p = 0; p < producers; ++p)
     threads.emplace_back([&, p] {
+      auto send = make_sender();
       for (u64 i = p; i < BATCH; i += producers) send(i + 1);  // never 0: atomic_queue's empty mark
     });
   u64 sum = 0;
@@ -71,7 +74,8 @@ template <int PRODUCERS>
 void unbounded_quon(benchmark::State& state) {
   for (auto _ : state) {
     auto [tx, rx] = mpsc::channel<u64>();
-    run_batch(PRODUCERS, [&](u64 v) { tx.send(v).unwrap(); }, [&] { return rx.recv().unwrap(); });
+    run_batch(PRODUCERS, [&] { return [tx = tx.clone()](u64 v) mutable { tx.send(v).unwrap(); }; },
+              [&] { return rx.recv().unwrap(); });
   }
   finish(state);
 }
@@ -79,7 +83,7 @@ template <int PRODUCERS>
 void unbounded_mutex_deque(benchmark::State& state) {
   for (auto _ : state) {
     MutexQueue<u64> q;
-    run_batch(PRODUCERS, [&](u64 v) { q.push(v); }, [&] { return q.pop(); });
+    run_batch(PRODUCERS, [&] { return [&q](u64 v) { q.push(v); }; }, [&] { return q.pop(); });
   }
   finish(state);
 }
@@ -87,7 +91,7 @@ template <int PRODUCERS>
 void unbounded_moodycamel(benchmark::State& state) {
   for (auto _ : state) {
     moodycamel::BlockingConcurrentQueue<u64> q;
-    run_batch(PRODUCERS, [&](u64 v) { q.enqueue(v); }, [&] {
+    run_batch(PRODUCERS, [&] { return [&q](u64 v) { q.enqueue(v); }; }, [&] {
       u64 v;
       q.wait_dequeue(v);
       return v;
@@ -125,7 +129,8 @@ constexpr usize BOUND = 1024;
 void bounded_quon(benchmark::State& state) {
   for (auto _ : state) {
     auto [tx, rx] = mpsc::sync_channel<u64>(BOUND);
-    run_batch(1, [&](u64 v) { tx.send(v).unwrap(); }, [&] { return rx.recv().unwrap(); });
+    run_batch(1, [&] { return [tx = tx.clone()](u64 v) mutable { tx.send(v).unwrap(); }; },
+              [&] { return rx.recv().unwrap(); });
   }
   finish(state);
 }
@@ -133,7 +138,7 @@ void bounded_quon(benchmark::State& state) {
 void bounded_atomic_queue(benchmark::State& state) {
   for (auto _ : state) {
     atomic_queue::AtomicQueueB<u64> q(BOUND);
-    run_batch(1, [&](u64 v) { q.push(v); }, [&] { return q.pop(); });
+    run_batch(1, [&] { return [&q](u64 v) { q.push(v); }; }, [&] { return q.pop(); });
   }
   finish(state);
 }
@@ -141,7 +146,7 @@ void bounded_boost_lockfree(benchmark::State& state) {
   for (auto _ : state) {
     boost::lockfree::queue<u64, boost::lockfree::capacity<BOUND - 1>> q;
     run_batch(
-        1, [&](u64 v) { while (!q.push(v)) std::this_thread::yield(); },
+        1, [&] { return [&q](u64 v) { while (!q.push(v)) std::this_thread::yield(); }; },
         [&] {
           u64 v;
           while (!q.pop(v)) std::this_thread::yield();
