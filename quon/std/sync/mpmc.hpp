@@ -39,8 +39,6 @@ class Flavor {
   Flavor(Handle<list::Channel<T>> h) : kind_(Kind::List), counter_(h.counter()) {}
   Flavor(Handle<zero::Channel<T>> h) : kind_(Kind::Zero), counter_(h.counter()) {}
 
-  Kind kind() const { return kind_; }
-
   template <class F>
   decltype(auto) visit(F&& f) const {
     switch (kind_) {
