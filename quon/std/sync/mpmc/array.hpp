@@ -204,7 +204,7 @@ class Channel {
       } else if (stamp + one_lap_ == tail + 1) {
         // The slot still holds last lap's message: full, unless a receiver
         // is just taking it.
-        ::std::atomic_thread_fence(::std::memory_order_seq_cst);
+        utils::full_fence();
         usize head = head_.value.load(::std::memory_order_relaxed);
         if (head + one_lap_ == tail) return false;
         backoff.spin_light();
@@ -246,7 +246,7 @@ class Channel {
       } else if (stamp == head) {
         // The slot is empty: so is the channel, unless a sender is just
         // filling it.
-        ::std::atomic_thread_fence(::std::memory_order_seq_cst);
+        utils::full_fence();
         usize tail = tail_.value.load(::std::memory_order_relaxed);
         if ((tail & ~mark_bit_) == head) {
           if ((tail & mark_bit_) == 0) return false;

@@ -312,7 +312,7 @@ class Channel {
       usize new_head = head + (1 << SHIFT);
       if ((new_head & MARK_BIT) == 0) {
         // The head block may be the last: look at the tail.
-        ::std::atomic_thread_fence(::std::memory_order_seq_cst);
+        utils::full_fence();
         usize tail = tail_.value.index.load(::std::memory_order_relaxed);
         if (head >> SHIFT == tail >> SHIFT) {
           if ((tail & MARK_BIT) == 0) return false;

@@ -24,6 +24,21 @@ struct alignas(128) CachePadded {
   T value;
 };
 
+// A sequentially consistent fence, between a thread's own store and its
+// later load of the other end. ThreadSanitizer does not model fences, and
+// GCC warns at each one under it; nothing is published through these, so
+// it misses no race by ignoring them.
+QUON_INLINE void full_fence() {
+#if defined(__SANITIZE_THREAD__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wtsan"
+#endif
+  __atomic_thread_fence(__ATOMIC_SEQ_CST);
+#if defined(__SANITIZE_THREAD__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
+}
+
 // Room for one message that the channel's own protocol says is present or
 // absent; it never destroys what it holds by itself.
 template <class T>

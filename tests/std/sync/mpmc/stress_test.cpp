@@ -165,13 +165,16 @@ TEST_P(Stress, HandlesDroppedOnManyThreadsAtOnce) {
         rx = Some(std::move(first));
       },
       [&](u32 w) {
-        if (w < senders)
+        if (w < senders) {
           txs[w] = None;
-        else
+        } else {
           rxs[w - senders] = None;
+        }
       },
       [&](u32) {
-        if (GetParam() != Flavor::Zero) ASSERT_EQ(rx.unwrap().recv().unwrap().value, 0);
+        if (GetParam() != Flavor::Zero) {
+          ASSERT_EQ(rx.unwrap().recv().unwrap().value, 0);
+        }
         ASSERT_TRUE(rx.unwrap().recv().is_err());
         rx = None;
       });
