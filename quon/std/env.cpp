@@ -7,43 +7,65 @@
 
 namespace quon::std::env {
 
-namespace {
+Option<OsString> var_os(OsStr key) { return sys::unix::env::getenv(key); }
 
-// `String` of `s`, or the `unwrap` panic with its bytes.
-String into_text(OsString s, Location loc) {
-  Result<String, OsString> text = ::std::move(s).into_string();
-  if (text.is_err()) {
-    core::panicking::panic_fmt(format_args("called `Result::unwrap()` on an `Err` value: {:?}"_f,
-                                           text.unwrap_err_unchecked()),
-                               loc);
-  }
-  return ::std::move(text).unwrap_unchecked();
+Result<String, VarError> var(OsStr key) {
+  Option<OsString> value = var_os(key);
+  if (value.is_none()) return Err(VarError::not_present());
+  Result<String, OsString> text = ::std::move(value).unwrap_unchecked().into_string();
+  if (text.is_err()) return Err(VarError::not_unicode(::std::move(text).unwrap_err_unchecked()));
+  return Ok(::std::move(text).unwrap_unchecked());
 }
 
-}  // namespace
+void set_var(OsStr key, OsStr value) {
+  io::Result<void> r = sys::unix::env::setenv(key, value);
+  if (r.is_err()) {
+    core::panicking::panic_fmt(
+        format_args("failed to set environment variable `{:?}` to `{:?}`: {}"_f, key, value,
+                    r.unwrap_err_unchecked()),
+        Location{});
+  }
+}
+
+void remove_var(OsStr key) {
+  io::Result<void> r = sys::unix::env::unsetenv(key);
+  if (r.is_err()) {
+    core::panicking::panic_fmt(
+        format_args("failed to remove environment variable `{:?}`: {}"_f, key, r.unwrap_err_unchecked()),
+        Location{});
+  }
+}
+
+VarsOs vars_os() { return VarsOs(sys::unix::env::env()); }
 
 Option<Vars::Item> Vars::next() {
   Option<VarsOs::Item> pair = inner_.next();
   if (pair.is_none()) return None;
   VarsOs::Item kv = ::std::move(pair).unwrap_unchecked();
-  String key = into_text(::std::move(kv.first), Location{});
-  String value = into_text(::std::move(kv.second), Location{});
+  String key = ::std::move(kv.first).into_string().unwrap();
+  String value = ::std::move(kv.second).into_string().unwrap();
   return Some(Item(::std::move(key), ::std::move(value)));
 }
+
+ArgsOs args_os() { return ArgsOs(sys::unix::env::args()); }
 
 Option<String> Args::next() {
   Option<OsString> arg = inner_.next();
   if (arg.is_none()) return None;
-  return Some(into_text(::std::move(arg).unwrap_unchecked(), Location{}));
+  return Some(::std::move(arg).unwrap_unchecked().into_string().unwrap());
 }
 
 Option<String> Args::next_back() {
   Option<OsString> arg = inner_.next_back();
   if (arg.is_none()) return None;
-  return Some(into_text(::std::move(arg).unwrap_unchecked(), Location{}));
+  return Some(::std::move(arg).unwrap_unchecked().into_string().unwrap());
 }
 
 io::Result<PathBuf> current_dir() { return sys::unix::env::getcwd(); }
+io::Result<void> set_current_dir(Path path) { return sys::unix::env::chdir(path); }
+Option<PathBuf> home_dir() { return sys::unix::env::home_dir(); }
+PathBuf temp_dir() { return sys::unix::env::temp_dir(); }
+io::Result<PathBuf> current_exe() { return sys::unix::env::current_exe(); }
 
 Option<PathBuf> SplitPaths::next() {
   if (done_) return None;

@@ -72,7 +72,7 @@ class JoinPathsError {
 };
 
 // The value of `key`; absent when unset or when `key` cannot name a
-// variable (empty, or holding `=` or NUL).
+// variable (empty, or holding NUL, or `=` after its first byte).
 QUON_EXPORT Option<OsString> var_os(OsStr key);
 // The value of `key` as text: `NotPresent`, or `NotUnicode` with the bytes.
 QUON_EXPORT Result<String, VarError> var(OsStr key);

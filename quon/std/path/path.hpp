@@ -53,9 +53,7 @@ class Path {
   Path(const String& text) : inner_(text.as_str()) {}
   // A literal: its bytes without the terminator.
   template <usize N>
-  Path(const char (&literal)[N])
-      : inner_(OsStr::from_bytes(
-            Slice<const u8>::from_raw_parts(reinterpret_cast<const u8*>(literal), N - 1))) {}
+  Path(const char (&literal)[N]) : inner_(literal) {}
 
   OsStr as_os_str() const { return inner_; }
   Slice<const u8> as_bytes() const { return inner_.as_bytes(); }
