@@ -23,6 +23,10 @@
 #include "quon/core/str/lossy.hpp"
 #include "quon/std/sys/unix/os_str.hpp"
 
+// `unix` is a predefined macro in GNU modes; the namespace needs the name.
+#pragma push_macro("unix")
+#undef unix
+
 namespace quon::std::ffi::os_str {
 
 class OsString;
@@ -261,3 +265,5 @@ struct Debug<::quon::std::ffi::BoxedOsStr> {
   }
 };
 }  // namespace quon::core::fmt
+
+#pragma pop_macro("unix")
