@@ -7,17 +7,17 @@
 
 namespace quon::std::env {
 
-Option<OsString> var_os(OsStr key) { return sys::unix::env::getenv(key); }
+Option<OsString> _var_os(OsStr key) { return sys::unix::env::getenv(key); }
 
-Result<String, VarError> var(OsStr key) {
-  Option<OsString> value = var_os(key);
+Result<String, VarError> _var(OsStr key) {
+  Option<OsString> value = _var_os(key);
   if (value.is_none()) return Err(VarError::not_present());
   Result<String, OsString> text = ::std::move(value).unwrap_unchecked().into_string();
   if (text.is_err()) return Err(VarError::not_unicode(::std::move(text).unwrap_err_unchecked()));
   return Ok(::std::move(text).unwrap_unchecked());
 }
 
-void set_var(OsStr key, OsStr value) {
+void _set_var(OsStr key, OsStr value) {
   io::Result<void> r = sys::unix::env::setenv(key, value);
   if (r.is_err()) {
     core::panicking::panic_fmt(
@@ -27,7 +27,7 @@ void set_var(OsStr key, OsStr value) {
   }
 }
 
-void remove_var(OsStr key) {
+void _remove_var(OsStr key) {
   io::Result<void> r = sys::unix::env::unsetenv(key);
   if (r.is_err()) {
     core::panicking::panic_fmt(

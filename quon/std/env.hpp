@@ -71,19 +71,50 @@ class JoinPathsError {
   bool operator==(const JoinPathsError&) const = default;
 };
 
+namespace detail {
+// The OS-string view of a key, value or list: OS strings, text, paths, and
+// literals (their bytes, which need not be UTF-8).
+inline OsStr as_os_str(OsStr s) { return s; }
+inline OsStr as_os_str(const OsString& s) { return s.as_os_str(); }
+inline OsStr as_os_str(Str s) { return OsStr(s); }
+inline OsStr as_os_str(const String& s) { return OsStr(s.as_str()); }
+inline OsStr as_os_str(Path p) { return p.as_os_str(); }
+inline OsStr as_os_str(const PathBuf& p) { return p.as_os_str(); }
+template <usize N>
+OsStr as_os_str(const char (&literal)[N]) {
+  return Path(literal).as_os_str();
+}
+}  // namespace detail
+
 // The value of `key`; absent when unset or when `key` cannot name a
 // variable (empty, or holding NUL, or `=` after its first byte).
-QUON_EXPORT Option<OsString> var_os(OsStr key);
+QUON_EXPORT Option<OsString> _var_os(OsStr key);
+template <class K>
+Option<OsString> var_os(const K& key) {
+  return _var_os(detail::as_os_str(key));
+}
 // The value of `key` as text: `NotPresent`, or `NotUnicode` with the bytes.
-QUON_EXPORT Result<String, VarError> var(OsStr key);
+QUON_EXPORT Result<String, VarError> _var(OsStr key);
+template <class K>
+Result<String, VarError> var(const K& key) {
+  return _var(detail::as_os_str(key));
+}
 
 // Sets `key` to `value` for this process and the children it starts.
 // Panics: "failed to set environment variable `{key:?}` to `{value:?}`:
 // {error}" when the key is empty or holds `=` or NUL, or the value holds NUL.
-QUON_EXPORT void set_var(OsStr key, OsStr value);
+QUON_EXPORT void _set_var(OsStr key, OsStr value);
+template <class K, class V>
+void set_var(const K& key, const V& value) {
+  _set_var(detail::as_os_str(key), detail::as_os_str(value));
+}
 // Panics: "failed to remove environment variable `{key:?}`: {error}", for
 // the keys `set_var` rejects.
-QUON_EXPORT void remove_var(OsStr key);
+QUON_EXPORT void _remove_var(OsStr key);
+template <class K>
+void remove_var(const K& key) {
+  _remove_var(detail::as_os_str(key));
+}
 
 // The environment's (key, value) pairs when called.
 class VarsOs : public core::iter::RangeFor<VarsOs, ::std::pair<OsString, OsString>> {
@@ -181,7 +212,11 @@ class SplitPaths : public core::iter::RangeFor<SplitPaths, PathBuf> {
   bool done_ = false;
 };
 
-inline SplitPaths split_paths(OsStr value) { return SplitPaths(value); }
+// `value` must outlive the iterator.
+template <class V>
+SplitPaths split_paths(const V& value) {
+  return SplitPaths(detail::as_os_str(value));
+}
 
 namespace detail {
 // Appends `item` to the list `joined`, after a separator unless it is the

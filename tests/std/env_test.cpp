@@ -41,7 +41,7 @@ class Env : public panics_caught::Quiet {};
 TEST(EnvErrors, DisplayAndDebug) {
   env::VarError missing = env::VarError::not_present();
   EXPECT_EQ(shown(format_args("{}|{:?}"_f, missing, missing)), "environment variable not found|NotPresent");
-  env::VarError bad = env::VarError::not_unicode(OsString::from(OsStr("a\xFF")));
+  env::VarError bad = env::VarError::not_unicode(OsString::from(quon::std::path::Path("a\xFF").as_os_str()));
   EXPECT_EQ(shown(format_args("{}"_f, bad)), R"(environment variable was not valid unicode: "a\xFF")");
   EXPECT_EQ(shown(format_args("{:?}"_f, bad)), R"(NotUnicode("a\xFF"))");
   EXPECT_EQ(bad.description(), Str("environment variable was not valid unicode"));

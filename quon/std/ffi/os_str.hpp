@@ -37,11 +37,6 @@ class OsStr {
   constexpr OsStr() = default;
   // Text is an OS string as it stands.
   OsStr(Str text) : inner_(sys::unix::os_str::Slice::from_str(text)) {}
-  // A literal: its bytes without the terminator, which need not be UTF-8.
-  template <usize N>
-  OsStr(const char (&literal)[N])
-      : inner_(sys::unix::os_str::Slice::from_u8_slice(
-            Slice<const u8>::from_raw_parts(reinterpret_cast<const u8*>(literal), N - 1))) {}
   // Any bytes are an OS string.
   static constexpr OsStr from_bytes(Slice<const u8> bytes) {
     return OsStr(sys::unix::os_str::Slice::from_u8_slice(bytes));

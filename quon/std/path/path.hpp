@@ -51,9 +51,11 @@ class Path {
   Path(Str text) : inner_(text) {}
   Path(const OsString& s) : inner_(s.as_os_str()) {}
   Path(const String& text) : inner_(text.as_str()) {}
-  // A literal: its bytes without the terminator.
+  // A literal: its bytes without the terminator, which need not be UTF-8.
   template <usize N>
-  Path(const char (&literal)[N]) : inner_(literal) {}
+  Path(const char (&literal)[N])
+      : inner_(OsStr::from_bytes(
+            Slice<const u8>::from_raw_parts(reinterpret_cast<const u8*>(literal), N - 1))) {}
 
   OsStr as_os_str() const { return inner_; }
   Slice<const u8> as_bytes() const { return inner_.as_bytes(); }

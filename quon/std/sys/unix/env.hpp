@@ -22,6 +22,10 @@
 #include "quon/std/path/path.hpp"
 #include "quon/std/sys/unix/locks/pthread_rwlock.hpp"
 
+// `unix` is a predefined macro in GNU modes; the namespace needs the name.
+#pragma push_macro("unix")
+#undef unix
+
 namespace quon::std::sys::unix::env {
 
 using ffi::OsStr;
@@ -62,3 +66,5 @@ QUON_EXPORT path::PathBuf temp_dir();
 QUON_EXPORT io::Result<path::PathBuf> current_exe();
 
 }  // namespace quon::std::sys::unix::env
+
+#pragma pop_macro("unix")
