@@ -38,27 +38,41 @@ void _remove_var(OsStr key) {
 
 VarsOs vars_os() { return VarsOs(sys::unix::env::env()); }
 
+namespace {
+
+// Panics as unwrapping the conversion of `s` to text would. It runs while
+// `s` still belongs to the caller's iterator: a panic through library
+// frames destroys nothing, so a value moved out first would leak.
+void check_text(const OsString& s, Location loc) {
+  if (s.as_os_str().to_str().is_none()) {
+    core::panicking::panic_fmt(format_args("called `Result::unwrap()` on an `Err` value: {:?}"_f, s), loc);
+  }
+}
+String into_checked_text(OsString s) { return String::from_utf8_unchecked(::std::move(s).into_vec()); }
+
+}  // namespace
+
 Option<Vars::Item> Vars::next() {
-  Option<VarsOs::Item> pair = inner_.next();
-  if (pair.is_none()) return None;
-  VarsOs::Item kv = ::std::move(pair).unwrap_unchecked();
-  String key = ::std::move(kv.first).into_string().unwrap();
-  String value = ::std::move(kv.second).into_string().unwrap();
-  return Some(Item(::std::move(key), ::std::move(value)));
+  if (inner_.len() == 0) return None;
+  const VarsOs::Item& front = inner_.as_slice()[0];
+  check_text(front.first, Location{});
+  check_text(front.second, Location{});
+  VarsOs::Item kv = inner_.next().unwrap_unchecked();
+  return Some(Item(into_checked_text(::std::move(kv.first)), into_checked_text(::std::move(kv.second))));
 }
 
 ArgsOs args_os() { return ArgsOs(sys::unix::env::args()); }
 
 Option<String> Args::next() {
-  Option<OsString> arg = inner_.next();
-  if (arg.is_none()) return None;
-  return Some(::std::move(arg).unwrap_unchecked().into_string().unwrap());
+  if (inner_.len() == 0) return None;
+  check_text(inner_.as_slice()[0], Location{});
+  return Some(into_checked_text(inner_.next().unwrap_unchecked()));
 }
 
 Option<String> Args::next_back() {
-  Option<OsString> arg = inner_.next_back();
-  if (arg.is_none()) return None;
-  return Some(::std::move(arg).unwrap_unchecked().into_string().unwrap());
+  if (inner_.len() == 0) return None;
+  check_text(inner_.as_slice()[inner_.len() - 1], Location{});
+  return Some(into_checked_text(inner_.next_back().unwrap_unchecked()));
 }
 
 io::Result<PathBuf> current_dir() { return sys::unix::env::getcwd(); }

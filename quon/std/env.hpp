@@ -126,6 +126,10 @@ class VarsOs : public core::iter::RangeFor<VarsOs, ::std::pair<OsString, OsStrin
     return Some(::std::move(items_.as_mut_slice()[front_++]));
   }
   usize len() const { return items_.len() - front_; }
+  // The pairs not yet taken.
+  Slice<const Item> as_slice() const {
+    return Slice<const Item>::from_raw_parts(items_.as_ptr() + front_, len());
+  }
 
  private:
   Vec<Item> items_;

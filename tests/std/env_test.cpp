@@ -203,6 +203,24 @@ TEST_F(Cwd, CurrentDirFollowsChanges) {
   EXPECT_EQ(text(env::current_dir().unwrap().as_os_str()), dir_);
 }
 
+TEST_F(Cwd, LongPathsBehaveAlikeAndShortOnesDoNotAllocate) {
+  (void)env::var_os("HOME");  // the environment lock is made on first use
+  for (usize len : {383u, 384u, 500u}) {
+    // The directory spelt with "/." and "/" to exactly `len` bytes.
+    std::string spelt = dir_;
+    while (spelt.size() + 2 <= len) spelt += "/.";
+    if (spelt.size() < len) spelt += "/";
+    ASSERT_EQ(spelt.size(), len);
+    test_allocator::reset();
+    auto changed = env::set_current_dir(os(spelt));
+    usize allocations = test_allocator::allocations;
+    ASSERT_TRUE(changed.is_ok()) << len;
+    EXPECT_EQ(allocations == 0, len < 384) << len;
+    EXPECT_EQ(text(env::current_dir().unwrap().as_os_str()), dir_) << len;
+    ASSERT_EQ(::fchdir(home_), 0);
+  }
+}
+
 TEST_F(Cwd, DeeperThanPathMax) {
   ASSERT_EQ(::chdir(dir_.c_str()), 0);
   const std::string part(200, 'd');

@@ -149,6 +149,10 @@ TEST(Components, TextsAndPrefixProperties) {
   for (OsStr s : Path("/a/./../b/").iter()) texts.emplace_back(reinterpret_cast<const char*>(s.as_bytes().as_ptr()), s.len());
   EXPECT_EQ(texts, (std::vector<std::string>{"/", "a", "..", "b"}));
 
+  EXPECT_EQ(quon::std::path::MAIN_SEPARATOR_STR, Str("/"));
+  EXPECT_TRUE(quon::std::path::is_separator(quon::std::path::MAIN_SEPARATOR));
+  EXPECT_FALSE(quon::std::path::is_separator(Char(U'\\')));
+
   EXPECT_TRUE(Prefix::verbatim(OsStr("x")).is_verbatim());
   EXPECT_TRUE(Prefix::verbatim_unc(OsStr("s"), OsStr("h")).is_verbatim());
   EXPECT_FALSE(Prefix::device_ns(OsStr("x")).is_verbatim());
