@@ -228,17 +228,9 @@ struct Debug<::quon::std::path::Path> {
   }
 };
 template <>
-struct Debug<::quon::std::path::PathBuf> {
-  static Result fmt(const ::quon::std::path::PathBuf& p, Formatter& f) {
-    return Debug<::quon::std::ffi::OsStr>::fmt(p.as_os_str(), f);
-  }
-};
+struct Debug<::quon::std::path::PathBuf> : Debug<::quon::std::path::Path> {};
 template <>
-struct Debug<::quon::std::path::BoxedPath> {
-  static Result fmt(const ::quon::std::path::BoxedPath& p, Formatter& f) {
-    return Debug<::quon::std::ffi::OsStr>::fmt(p.as_path().as_os_str(), f);
-  }
-};
+struct Debug<::quon::std::path::BoxedPath> : Debug<::quon::std::path::Path> {};
 
 template <>
 struct Display<::quon::std::path::Display> {

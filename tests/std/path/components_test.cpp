@@ -8,6 +8,7 @@
 
 #include "quon/prelude.hpp"
 #include "quon/std/path.hpp"
+#include "std/path/views.hpp"
 
 using namespace quon::prelude;
 using quon::std::ffi::OsStr;
@@ -18,21 +19,11 @@ using quon::std::path::Prefix;
 using quon::std::path::PrefixComponent;
 using quon::std::path::State;
 
+using views::path;
+using views::shown;
+
 namespace {
 
-std::string shown(quon::core::fmt::Arguments args) {
-  String s = format(args);
-  return std::string(s.as_str().as_chars(), s.len());
-}
-Path path(const std::string& s) {
-  return Path(OsStr::from_bytes(
-      Slice<const u8>::from_raw_parts(reinterpret_cast<const u8*>(s.data()), s.size())));
-}
-// A view of the text itself (a temporary string would not outlive it).
-Path path(const char* s) {
-  return Path(OsStr::from_bytes(
-      Slice<const u8>::from_raw_parts(reinterpret_cast<const u8*>(s), __builtin_strlen(s))));
-}
 std::vector<Component> forward(Path p) {
   std::vector<Component> out;
   for (Component c : p.components()) out.push_back(c);

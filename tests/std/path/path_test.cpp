@@ -10,6 +10,7 @@
 
 #include "quon/prelude.hpp"
 #include "quon/std/path.hpp"
+#include "std/path/views.hpp"
 
 using namespace quon::prelude;
 using quon::std::ffi::OsStr;
@@ -17,24 +18,12 @@ using quon::std::ffi::OsString;
 using quon::std::path::Path;
 using quon::std::path::PathBuf;
 
+using views::path;
+using views::shown;
+using views::bytes;
+
 namespace {
 
-std::string shown(quon::core::fmt::Arguments args) {
-  String s = format(args);
-  return std::string(s.as_str().as_chars(), s.len());
-}
-std::string bytes(Path p) {
-  return std::string(reinterpret_cast<const char*>(p.as_bytes().as_ptr()), p.as_bytes().len());
-}
-Path path(const std::string& s) {
-  return Path(OsStr::from_bytes(
-      Slice<const u8>::from_raw_parts(reinterpret_cast<const u8*>(s.data()), s.size())));
-}
-// A view of the text itself (a temporary string would not outlive it).
-Path path(const char* s) {
-  return Path(OsStr::from_bytes(
-      Slice<const u8>::from_raw_parts(reinterpret_cast<const u8*>(s), __builtin_strlen(s))));
-}
 OsStr os(const char* s) { return path(s).as_os_str(); }
 
 TEST(Path, ParentAndFileName) {
