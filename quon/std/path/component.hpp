@@ -92,7 +92,9 @@ class Component {
  public:
   enum class Tag : u8 { Prefix, RootDir, CurDir, ParentDir, Normal };
 
-  static constexpr Component prefix(PrefixComponent p) { return Component(Tag::Prefix, p); }
+  // Borrows `p`, which must outlive the component (as the bytes of any
+  // component must).
+  static constexpr Component prefix(const PrefixComponent& p) { return Component(&p); }
   static constexpr Component root_dir() { return Component(Tag::RootDir, OsStr::from_bytes(ROOT)); }
   static constexpr Component cur_dir() { return Component(Tag::CurDir, OsStr::from_bytes(DOT)); }
   static constexpr Component parent_dir() {
@@ -102,18 +104,18 @@ class Component {
 
   constexpr Tag tag() const { return tag_; }
   // "/", ".", "..", the name of a `Normal` or the raw text of a `Prefix`.
-  constexpr OsStr as_os_str() const { return text_; }
-  // The prefix of a `Prefix` component; meaningless for the others.
-  constexpr PrefixComponent as_prefix() const { return PrefixComponent(text_, parsed_); }
+  constexpr OsStr as_os_str() const { return tag_ == Tag::Prefix ? prefix_->as_os_str() : text_; }
+  // The prefix of a `Prefix` component. Safety: `tag()` is `Prefix`.
+  constexpr const PrefixComponent& as_prefix() const { return *prefix_; }
 
   bool operator==(const Component& other) const {
     if (tag_ != other.tag_) return false;
-    if (tag_ == Tag::Prefix) return parsed_ == other.parsed_;
+    if (tag_ == Tag::Prefix) return *prefix_ == *other.prefix_;
     return tag_ != Tag::Normal || text_ == other.text_;
   }
   ::std::strong_ordering operator<=>(const Component& other) const {
     if (auto c = tag_ <=> other.tag_; c != 0) return c;
-    if (tag_ == Tag::Prefix) return parsed_ <=> other.parsed_;
+    if (tag_ == Tag::Prefix) return *prefix_ <=> *other.prefix_;
     if (tag_ == Tag::Normal) return text_ <=> other.text_;
     return ::std::strong_ordering::equal;
   }
@@ -125,13 +127,15 @@ class Component {
   static constexpr Slice<const u8> DOT = Slice<const u8>::from_raw_parts(DOT_BYTES, 1);
   static constexpr Slice<const u8> DOT_DOT = Slice<const u8>::from_raw_parts(DOT_BYTES, 2);
 
-  constexpr Component(Tag tag, OsStr text) : tag_(tag), text_(text), parsed_(Prefix::disk(0)) {}
-  constexpr Component(Tag tag, PrefixComponent p)
-      : tag_(tag), text_(p.as_os_str()), parsed_(p.kind()) {}
+  constexpr Component(Tag tag, OsStr text) : tag_(tag), text_(text) {}
+  constexpr explicit Component(const PrefixComponent* p) : tag_(Tag::Prefix), prefix_(p) {}
 
   Tag tag_;
-  OsStr text_;
-  Prefix parsed_;  // for `Prefix` only
+  // Small, so that iteration passes components in registers.
+  union {
+    OsStr text_;
+    const PrefixComponent* prefix_;
+  };
 };
 
 // Where a component iterator stands at one of its ends.

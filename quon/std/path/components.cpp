@@ -8,6 +8,38 @@ namespace quon::std::path {
 
 namespace {
 
+// Components are short: finding their ends in place, eight bytes at a time,
+// beats a call into the C library.
+// 0x80 in each byte of `w` that is '/', exactly (no carries between bytes).
+u64 separator_bytes(u64 w) {
+  constexpr u64 LOW7 = 0x7F7F7F7F7F7F7F7F;
+  u64 x = w ^ 0x2F2F2F2F2F2F2F2F;
+  return ~(((x & LOW7) + LOW7) | x | LOW7);
+}
+const u8* find_sep(const u8* p, usize n) {
+  usize i = 0;
+  for (; i + 8 <= n; i += 8) {
+    u64 w;
+    __builtin_memcpy(&w, p + i, 8);
+    if (u64 found = separator_bytes(w)) return p + i + __builtin_ctzll(found) / 8;
+  }
+  for (; i < n; ++i) {
+    if (p[i] == '/') return p + i;
+  }
+  return nullptr;
+}
+const u8* rfind_sep(const u8* p, usize n) {
+  for (; n >= 8; n -= 8) {
+    u64 w;
+    __builtin_memcpy(&w, p + n - 8, 8);
+    if (u64 found = separator_bytes(w)) return p + n - 8 + (63 - __builtin_clzll(found)) / 8;
+  }
+  while (n-- > 0) {
+    if (p[n] == '/') return p + n;
+  }
+  return nullptr;
+}
+
 OsStr view(const u8* ptr, usize len) {
   return OsStr::from_bytes(Slice<const u8>::from_raw_parts(ptr, len));
 }
@@ -49,16 +81,17 @@ usize Components::len_before_body() const {
   return usize(has_physical_root_) + usize(include_cur_dir());
 }
 
-Components::Parsed Components::parse_next_component() const {
-  auto sep = static_cast<const u8*>(::memchr(ptr_, '/', len_));
+// Inlined: iteration and comparison spend their time here.
+QUON_INLINE Components::Parsed Components::parse_next_component() const {
+  const u8* sep = find_sep(ptr_, len_);
   usize len = sep ? usize(sep - ptr_) : len_;
   return {len + usize(sep != nullptr), parse_single_component(ptr_, len)};
 }
 
-Components::Parsed Components::parse_next_component_back() const {
+QUON_INLINE Components::Parsed Components::parse_next_component_back() const {
   usize start = len_before_body();
   const u8* body = ptr_ + start;
-  auto sep = static_cast<const u8*>(::memrchr(body, '/', len_ - start));
+  const u8* sep = rfind_sep(body, len_ - start);
   const u8* comp = sep ? sep + 1 : body;
   usize len = usize(ptr_ + len_ - comp);
   return {len + usize(sep != nullptr), parse_single_component(comp, len)};
@@ -178,13 +211,22 @@ bool Components::operator==(const Components& other) const {
     usize shorter = left.len_ < right.len_ ? left.len_ : right.len_;
     usize diff = first_difference(left.ptr_, right.ptr_, shorter);
     if (diff == shorter && left.len_ == right.len_) return ::std::weak_ordering::equivalent;
-    if (auto sep = static_cast<const u8*>(::memrchr(left.ptr_, '/', diff))) {
+    if (const u8* sep = rfind_sep(left.ptr_, diff)) {
       usize start = usize(sep - left.ptr_) + 1;
       left.ptr_ += start;
       left.len_ -= start;
       right.ptr_ += start;
       right.len_ -= start;
       left.front_ = right.front_ = State::Body;
+      // Most often the components holding the difference are two names,
+      // and they decide.
+      Components::Parsed a = left.parse_next_component(), b = right.parse_next_component();
+      if (a.component.is_some() && b.component.is_some()) {
+        const Component &x = a.component.unwrap_unchecked(), &y = b.component.unwrap_unchecked();
+        if (x.tag() == Component::Tag::Normal && y.tag() == Component::Tag::Normal) {
+          if (auto c = x.as_os_str() <=> y.as_os_str(); c != 0) return c;
+        }
+      }
     }
   }
   for (;;) {

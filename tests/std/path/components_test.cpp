@@ -61,6 +61,8 @@ TEST(Components, SplitAndClassifyFromEitherEnd) {
       {"a/./.", R"([Normal("a")])"},
       {"..a/...", R"([Normal("..a"), Normal("...")])"},
       {"a\xFF/b", R"([Normal("a\xFF"), Normal("b")])"},
+      {"/long_component_name/another.one//./x.tar.gz/",
+       R"([RootDir, Normal("long_component_name"), Normal("another.one"), Normal("x.tar.gz")])"},
   };
   for (const Case& c : cases) {
     std::vector<Component> fwd = forward(path(c.path));
@@ -185,7 +187,7 @@ TEST(Components, OrderingAgreesWithEqualityAndReference) {
   const char alphabet[] = {'a', 'b', '.', '/', '/'};
   auto random_path = [&] {
     std::string s;
-    usize n = rng() % 9;
+    usize n = rng() % 25;  // past eight bytes, which are searched a word at a time
     for (usize i = 0; i < n; ++i) s += alphabet[rng() % sizeof alphabet];
     return s;
   };
