@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "alloc/test_allocator.hpp"
 #include "quon/prelude.hpp"
 #include "quon/std/path.hpp"
 #include "std/path/views.hpp"
@@ -174,6 +175,29 @@ TEST(Path, PrefixAndSuffixMatchWholeComponents) {
     EXPECT_TRUE(path(p).ends_with(""));
     EXPECT_TRUE(path(p).starts_with(path(p)));
   }
+}
+
+TEST(Path, TakingApartAllocatesNothing) {
+  const Path a = "/usr/local/share/doc/quon/README.md", b = "/usr/local/share/doc/quon/NEWS";
+  test_allocator::reset();
+  Option<Path> parent = a.parent();
+  Option<OsStr> name = a.file_name(), stem = a.file_stem(), prefix = a.file_prefix(), ext = a.extension();
+  usize components = 0;
+  for (quon::std::path::Component c : a.components()) components += c.as_os_str().len() != 0;
+  auto rest = a.strip_prefix("/usr/local");
+  const bool greater = a > b, equal = a == b, ends = a.ends_with("quon/README.md");
+  EXPECT_EQ(test_allocator::allocations, 0u);
+
+  EXPECT_EQ(bytes(parent.unwrap()), "/usr/local/share/doc/quon");
+  EXPECT_EQ(bytes(name.unwrap()), "README.md");
+  EXPECT_EQ(bytes(stem.unwrap()), "README");
+  EXPECT_EQ(bytes(prefix.unwrap()), "README");
+  EXPECT_EQ(bytes(ext.unwrap()), "md");
+  EXPECT_EQ(components, 7u);
+  EXPECT_EQ(bytes(rest.unwrap()), "share/doc/quon/README.md");
+  EXPECT_TRUE(greater);
+  EXPECT_FALSE(equal);
+  EXPECT_TRUE(ends);
 }
 
 TEST(Path, AncestorsAndQueries) {
