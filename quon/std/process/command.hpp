@@ -18,7 +18,9 @@
 
 #include "quon/config.hpp"
 #include "quon/core/fmt.hpp"
+#include "quon/std/env.hpp"
 #include "quon/std/ffi/os_str.hpp"
+#include "quon/std/path/path.hpp"
 #include "quon/std/process/child.hpp"
 #include "quon/std/sys/unix/process/command.hpp"
 
@@ -76,40 +78,48 @@ class CommandArgs : public core::iter::RangeFor<CommandArgs, OsStr> {
   usize front_, back_;
 };
 
+// Every text taken is an OS string, text, a path or a literal.
 class Command {
  public:
-  static Command make(OsStr program) { return Command(program); }
-  static Command make(Str program) { return Command(OsStr(program)); }
+  template <class P>
+  static Command make(const P& program) {
+    return Command(env::detail::as_os_str(program));
+  }
   Command(Command&&) = default;
   Command& operator=(Command&&) = default;
 
-  Command& arg(OsStr a) { return (inner_.arg(a), *this); }
-  Command& arg(Str a) { return arg(OsStr(a)); }
+  template <class A>
+  Command& arg(const A& a) {
+    return (inner_.arg(env::detail::as_os_str(a)), *this);
+  }
   // Each item of `items` as an argument.
   template <class R>
   Command& args(const R& items) {
     for (const auto& a : items) arg(a);
     return *this;
   }
-  Command& env(OsStr key, OsStr value) { return (inner_.env_mut().set(key, value), *this); }
-  Command& env(Str key, Str value) { return env(OsStr(key), OsStr(value)); }
+  template <class K, class V>
+  Command& env(const K& key, const V& value) {
+    return (inner_.env_mut().set(env::detail::as_os_str(key), env::detail::as_os_str(value)), *this);
+  }
   // Each (name, value) pair of `vars`.
   template <class R>
   Command& envs(const R& vars) {
-    for (const auto& [k, v] : vars) env(OsStr(k), OsStr(v));
+    for (const auto& [k, v] : vars) env(k, v);
     return *this;
   }
-  Command& env_remove(OsStr key) { return (inner_.env_mut().remove(key), *this); }
-  Command& env_remove(Str key) { return env_remove(OsStr(key)); }
+  template <class K>
+  Command& env_remove(const K& key) {
+    return (inner_.env_mut().remove(env::detail::as_os_str(key)), *this);
+  }
   // The child starts with no variables but those set afterwards.
   Command& env_clear() { return (inner_.env_mut().clear(), *this); }
-  Command& current_dir(OsStr dir) { return (inner_.cwd(dir), *this); }
-  Command& current_dir(Str dir) { return current_dir(OsStr(dir)); }
+  Command& current_dir(path::Path dir) { return (inner_.cwd(dir.as_os_str()), *this); }
   Command& stdin(Stdio s) { return (inner_.stdin(::std::move(s).into_inner()), *this); }
   Command& stdout(Stdio s) { return (inner_.stdout(::std::move(s).into_inner()), *this); }
   Command& stderr(Stdio s) { return (inner_.stderr(::std::move(s).into_inner()), *this); }
 
-  // Unix settings; any of the first five, or a changed `PATH` for a program
+  // Unix settings; any of the first four, or a changed `PATH` for a program
   // found by lookup, makes the spawn use `fork` and `exec`.
   Command& uid(u32 id) { return (inner_.uid(id), *this); }
   Command& gid(u32 id) { return (inner_.gid(id), *this); }
@@ -125,8 +135,10 @@ class Command {
   }
   Command& process_group(i32 pgroup) { return (inner_.pgroup(pgroup), *this); }
   // The child's `argv[0]`; the program is still found by its name.
-  Command& arg0(OsStr a) { return (inner_.set_arg_0(a), *this); }
-  Command& arg0(Str a) { return arg0(OsStr(a)); }
+  template <class A>
+  Command& arg0(const A& a) {
+    return (inner_.set_arg_0(env::detail::as_os_str(a)), *this);
+  }
 
   QUON_EXPORT io::Result<Child> spawn();
   QUON_EXPORT io::Result<Output> output();
@@ -137,9 +149,9 @@ class Command {
   OsStr get_program() const { return OsStr::from_bytes(inner_.get_program()); }
   CommandArgs get_args() const { return CommandArgs(inner_.get_argv(), 1, inner_.get_argv().len()); }
   CommandEnvs get_envs() const { return inner_.get_env().iter(); }
-  Option<OsStr> get_current_dir() const {
+  Option<path::Path> get_current_dir() const {
     if (inner_.get_cwd().is_none()) return None;
-    return Some(OsStr::from_bytes(inner_.get_cwd().as_ref().unwrap().as_bytes()));
+    return Some(path::Path(OsStr::from_bytes(inner_.get_cwd().as_ref().unwrap().as_bytes())));
   }
 
   const sys::unix::process::Command& as_inner() const { return inner_; }

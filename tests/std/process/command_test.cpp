@@ -71,7 +71,7 @@ TEST(CommandDebug, InspectionAndSmallForms) {
   EXPECT_EQ(debug(c.get_envs()), R"(CommandEnvs { iter: [("A", Some("1")), ("M", None), ("Z", Some("2"))] })");
   EXPECT_TRUE(c.get_current_dir().is_none());
   c.current_dir("/tmp");
-  EXPECT_EQ(text(c.get_current_dir().unwrap().as_bytes()), "/tmp");
+  EXPECT_EQ(text(c.get_current_dir().unwrap().as_os_str().as_bytes()), "/tmp");
   EXPECT_EQ(debug(Stdio::piped()), "Stdio { .. }");
   EXPECT_TRUE(Stdio::piped().makes_pipe());
   EXPECT_FALSE(Stdio::null().makes_pipe());
@@ -273,7 +273,7 @@ TEST(Spawn, NewPathIsSearchedForTheProgram) {
   TempDir dir;
   dir.write("quon-test-tool", "#!/bin/sh\necho found\n", 0755);
   Command c = Command::make("quon-test-tool");
-  c.env(OsStr("PATH"), os(dir.path()));
+  c.env("PATH", os(dir.path()));
   EXPECT_FALSE(c.as_inner().uses_posix_spawn());
   EXPECT_EQ(text(c.output().unwrap().stdout.as_slice()), "found\n");
   // The child's environment is exactly the sorted changes when cleared.
