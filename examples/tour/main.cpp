@@ -1,5 +1,6 @@
 // A first tour of the library: formatting, floats, text, case mapping and CPU
-// features, buffers, collections, panics, threads, paths and the environment.
+// features, buffers, collections, panics, threads, paths, the environment and
+// child processes.
 // Run it with `./build.sh tour`; `./build.sh tour --panic` ends with a panic
 // that nothing catches.
 //
@@ -16,6 +17,7 @@
 #include "quon/std/env.hpp"
 #include "quon/std/panic.hpp"
 #include "quon/std/path.hpp"
+#include "quon/std/process.hpp"
 #include "quon/std/rt.hpp"
 #include "quon/std/thread.hpp"
 #include "quon/std_detect/detect.hpp"
@@ -168,6 +170,20 @@ void paths_and_environment() {
   }
 }
 
+void processes() {
+  println("== Processes"_f);
+  namespace process = quon::std::process;
+  quon::std::io::Result<process::Output> out =
+      process::Command::make("sh").arg("-c").arg("echo \"hello from $WHO\"; exit 3").env("WHO", "a child").output();
+  if (out.is_err()) {
+    println("could not run sh: {}"_f, std::move(out).unwrap_err());
+    return;
+  }
+  process::Output o = std::move(out).unwrap();
+  println("{:?}"_f, o);
+  println("the child said {:?} and ended with {}"_f, quon::core::str::from_utf8(o.stdout.as_slice()).unwrap_or(Str("")), o.status);
+}
+
 void tour(bool panic_at_end) {
   formatting();
   floats();
@@ -178,6 +194,7 @@ void tour(bool panic_at_end) {
   panics();
   threads();
   paths_and_environment();
+  processes();
   if (panic_at_end) {
     println("== An uncaught panic: exit status 101"_f);
     Option<i32> nothing = None;
