@@ -17,4 +17,6 @@ void abort() { sys::unix::abort_internal(); }
 
 u32 id() { return static_cast<u32>(::getpid()); }
 
+u32 parent_id() { return static_cast<u32>(::getppid()); }
+
 }  // namespace quon::std::process

@@ -24,4 +24,7 @@ namespace quon::std::process {
 // This process's id.
 QUON_EXPORT u32 id();
 
+// The id of this process's parent.
+QUON_EXPORT u32 parent_id();
+
 }  // namespace quon::std::process

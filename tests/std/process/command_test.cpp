@@ -297,6 +297,12 @@ TEST(Spawn, CurrentDirectoryOnBothPaths) {
   EXPECT_EQ(missing.spawn().unwrap_err().kind(), ErrorKind::NotFound);
 }
 
+TEST(Spawn, ChildSeesThisProcessAsItsParent) {
+  Output out = sh("echo $PPID").output().unwrap();
+  EXPECT_EQ(text(out.stdout.as_slice()), std::to_string(id()) + "\n");
+  EXPECT_EQ(parent_id(), u32(getppid()));
+}
+
 TEST(Spawn, Arg0AndProcessGroup) {
   Output out = Command::make("/bin/sh").arg0("renamed").arg("-c").arg("echo $0").output().unwrap();
   EXPECT_EQ(text(out.stdout.as_slice()), "renamed\n");
