@@ -276,6 +276,13 @@ TEST(Spawn, NewPathIsSearchedForTheProgram) {
   c.env("PATH", os(dir.path()));
   EXPECT_FALSE(c.as_inner().uses_posix_spawn());
   EXPECT_EQ(text(c.output().unwrap().stdout.as_slice()), "found\n");
+  // Without a PATH the C library searches /bin:/usr/bin.
+  Command cleared = Command::make("true");
+  cleared.env_clear();
+  EXPECT_TRUE(cleared.status().unwrap().success());
+  Command removed = Command::make("true");
+  removed.env_remove("PATH");
+  EXPECT_TRUE(removed.status().unwrap().success());
   // The child's environment is exactly the sorted changes when cleared.
   Output env = Command::make("/usr/bin/env").env_clear().env("B", "2").env("A", "1").output().unwrap();
   EXPECT_EQ(text(env.stdout.as_slice()), "A=1\nB=2\n");
@@ -295,6 +302,14 @@ TEST(Spawn, CurrentDirectoryOnBothPaths) {
   Command missing = Command::make("pwd");
   missing.current_dir("/nonexistent/dir");
   EXPECT_EQ(missing.spawn().unwrap_err().kind(), ErrorKind::NotFound);
+}
+
+TEST(Exec, ReplacesTheProcessOrReturnsTheError) {
+  EXPECT_EXIT((void)sh("echo \"$A\" >&2; exit 7").env("A", "replaced").exec(), ::testing::ExitedWithCode(7),
+              "^replaced\n$");
+  EXPECT_EQ(Command::make("/nonexistent/program").exec().kind(), ErrorKind::NotFound);
+  EXPECT_EQ(display(Command::make("/bin/true").arg(os(std::string("\0", 1))).exec()),
+            "nul byte found in provided data");
 }
 
 TEST(Spawn, ChildSeesThisProcessAsItsParent) {
