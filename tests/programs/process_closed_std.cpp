@@ -3,7 +3,9 @@
 // numbers; children must still get them as their standard streams. The exit
 // status names the first check that failed.
 #include <fcntl.h>
+#include <stdlib.h>
 #include <string.h>
+#include <unistd.h>
 
 #include "quon/prelude.hpp"
 #include "quon/std/io.hpp"
@@ -24,9 +26,28 @@ Command on_path(Command c, bool fork_path) {
   return c;
 }
 
+// A file opened now takes descriptor 0; given as a child's stdout it must be
+// copied first, or the child's stdin (moved onto 0 before it) would replace it.
+int file_on_descriptor_zero() {
+  char path[] = "/tmp/quon-process-closed-XXXXXX";
+  int fd = mkstemp(path);
+  if (fd != 0) return 11;
+  unlink(path);
+  Command c = Command::make("/bin/sh");
+  c.arg("-c").arg("echo tofile").stdout(Stdio::from(quon::std::sys::unix::fd::FileDesc::from_raw_fd(fd)));
+  int copy = dup(fd);  // the command owns `fd`
+  Result<Output, io::Error> r = c.output();
+  if (r.is_err() || !std::move(r).unwrap().status.success()) return 12;
+  char buf[16] = {};
+  if (pread(copy, buf, sizeof buf, 0) != 7 || memcmp(buf, "tofile\n", 7) != 0) return 13;
+  close(copy);
+  return 0;
+}
+
 int run() {
   for (int fd = 0; fd <= 2; ++fd)
     if (fcntl(fd, F_GETFD) != -1) return 10;
+  if (int failed = file_on_descriptor_zero()) return failed;
   for (bool fork_path : {false, true}) {
     int base = fork_path ? 20 : 30;
     // stdin is /dev/null, so `cat` ends at once.
