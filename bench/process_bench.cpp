@@ -97,7 +97,8 @@ void output_raw(benchmark::State& state) {
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
     pid_t pid;
-    if (posix_spawnp(&pid, HUNDRED_MIB[0], &actions, nullptr, const_cast<char* const*>(HUNDRED_MIB), environ) != 0)
+    if (posix_spawnp(&pid, HUNDRED_MIB[0], &actions, nullptr, const_cast<char* const*>(HUNDRED_MIB),
+                     environ) != 0)
       ::abort();
     posix_spawn_file_actions_destroy(&actions);
     close(fds[1]);

@@ -48,9 +48,10 @@ io::Result<void> run(Str dir) {
   Child sort = QUON_TRY(Command::make("sort").arg("-r").stdin(Stdio::piped()).stdout(Stdio::piped()).spawn());
   ChildStdin input = std::move(sort.stdin).unwrap();
   // Feeding and reading at once: a long list would fill both pipes.
-  thread::JoinHandle<io::Result<void>> feeder = thread::spawn([input = std::move(input), kept = std::move(kept)]() mutable {
-    return input.write_all(kept.as_slice());
-  });
+  thread::JoinHandle<io::Result<void>> feeder =
+      thread::spawn([input = std::move(input), kept = std::move(kept)]() mutable {
+        return input.write_all(kept.as_slice());
+      });
   Output sorted = QUON_TRY(std::move(sort).wait_with_output());
   QUON_TRY(std::move(feeder).join().unwrap());
 
@@ -71,7 +72,8 @@ io::Result<void> run(Str dir) {
 int main(int argc, char** argv) {
   return quon::std::rt::lang_start(
       [=] {
-        Str dir = argc > 1 ? quon::core::str::from_utf8(quon::CStr::from_ptr(argv[1]).to_bytes()).unwrap_or(Str("/usr/bin"))
+        Str dir = argc > 1 ? quon::core::str::from_utf8(quon::CStr::from_ptr(argv[1]).to_bytes())
+                                 .unwrap_or(Str("/usr/bin"))
                            : Str("/usr/bin");
         io::Result<void> r = run(dir);
         if (r.is_err()) {

@@ -51,7 +51,8 @@ int run() {
   for (bool fork_path : {false, true}) {
     int base = fork_path ? 20 : 30;
     // stdin is /dev/null, so `cat` ends at once.
-    Command both = on_path(std::move(Command::make("/bin/sh").arg("-c").arg("cat; echo out; echo err >&2")), fork_path);
+    Command both =
+        on_path(std::move(Command::make("/bin/sh").arg("-c").arg("cat; echo out; echo err >&2")), fork_path);
     Result<Output, io::Error> result = both.output();
     if (result.is_err()) return base + 1;
     Output out = std::move(result).unwrap();
@@ -59,17 +60,19 @@ int run() {
     if (!equals(out.stdout, "out\n")) return base + 3;
     if (!equals(out.stderr, "err\n")) return base + 4;
 
-    Command null_out = on_path(std::move(Command::make("/bin/sh")
-                                             .arg("-c")
-                                             .arg("[ \"$(readlink /proc/$$/fd/1)\" = /dev/null ] || exit 1; echo ok >&2")
-                                             .stdout(Stdio::null())),
-                               fork_path);
+    Command null_out =
+        on_path(std::move(Command::make("/bin/sh")
+                              .arg("-c")
+                              .arg("[ \"$(readlink /proc/$$/fd/1)\" = /dev/null ] || exit 1; echo ok >&2")
+                              .stdout(Stdio::null())),
+                fork_path);
     result = null_out.output();
     if (result.is_err()) return base + 5;
     out = std::move(result).unwrap();
     if (!out.status.success() || !equals(out.stderr, "ok\n")) return base + 6;
 
-    Command echo = on_path(std::move(Command::make("/bin/cat").stdin(Stdio::piped()).stdout(Stdio::piped())), fork_path);
+    Command echo =
+        on_path(std::move(Command::make("/bin/cat").stdin(Stdio::piped()).stdout(Stdio::piped())), fork_path);
     Result<Child, io::Error> child = echo.spawn();
     if (child.is_err()) return base + 7;
     Child c = std::move(child).unwrap();

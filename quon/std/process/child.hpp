@@ -46,7 +46,9 @@ class ChildStdin : public ChildPipe, public io::Write {
  public:
   using ChildPipe::ChildPipe;
   io::Result<usize> write(Slice<const u8> buf) override { return inner_.write(buf); }
-  io::Result<usize> write_vectored(Slice<const io::IoSlice> bufs) override { return inner_.write_vectored(bufs); }
+  io::Result<usize> write_vectored(Slice<const io::IoSlice> bufs) override {
+    return inner_.write_vectored(bufs);
+  }
   bool is_write_vectored() const override { return true; }
   io::Result<void> flush() override { return Ok(); }
 };

@@ -40,7 +40,9 @@ class Stdio {
   static Stdio null() { return Stdio(sys::unix::process::Stdio::null()); }
   static Stdio piped() { return Stdio(sys::unix::process::Stdio::make_pipe()); }
   // The child gets the descriptor, which the command then owns.
-  static Stdio from(sys::unix::fd::FileDesc fd) { return Stdio(sys::unix::process::Stdio::from_fd(::std::move(fd))); }
+  static Stdio from(sys::unix::fd::FileDesc fd) {
+    return Stdio(sys::unix::process::Stdio::from_fd(::std::move(fd)));
+  }
   // Another child's pipe end, so that children are chained.
   static Stdio from(ChildStdin pipe) { return from(::std::move(pipe).into_inner().into_inner()); }
   static Stdio from(ChildStdout pipe) { return from(::std::move(pipe).into_inner().into_inner()); }

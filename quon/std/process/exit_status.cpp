@@ -6,7 +6,8 @@
 namespace quon::std::process {
 
 ExitStatusError ExitStatusError::from_raw(i32 raw, Location loc) {
-  if (raw == 0) core::panicking::panic("<ExitStatusError as ExitStatusExt>::from_raw(0) but zero is not an error", loc);
+  if (raw == 0)
+    core::panicking::panic("<ExitStatusError as ExitStatusExt>::from_raw(0) but zero is not an error", loc);
   return ExitStatusError(raw);
 }
 
@@ -28,7 +29,8 @@ Result wrapped_debug(Formatter& f, Str outer, Str inner, i32 value) {
 }  // namespace
 
 Result Display<std::process::ExitStatus>::fmt(const std::process::ExitStatus& s, Formatter& f) {
-  if (Option<i32> code = s.code(); code.is_some()) return f.write_fmt(format_args("exit status: {}"_f, code.unwrap()));
+  if (Option<i32> code = s.code(); code.is_some())
+    return f.write_fmt(format_args("exit status: {}"_f, code.unwrap()));
   if (Option<i32> sig = s.signal(); sig.is_some()) {
     Str core = s.core_dumped() ? Str(" (core dumped)") : Str("");
     return f.write_fmt(format_args("signal: {}{}{}"_f, sig.unwrap(), signal_name(sig.unwrap()), core));

@@ -45,7 +45,8 @@ Result Debug<std::sys_common::process::CommandEnvs>::fmt(const std::sys_common::
   auto pending = from_fn([&](Formatter& g) {
     builders::DebugList list = g.debug_list();
     std::sys_common::process::CommandEnvs rest(e.inner());
-    for (auto [k, v] : rest) list.entry(from_fn([&](Formatter& h) { return h.debug_tuple_field2_finish("", k, v); }));
+    for (auto [k, v] : rest)
+      list.entry(from_fn([&](Formatter& h) { return h.debug_tuple_field2_finish("", k, v); }));
     return list.finish();
   });
   return f.debug_struct_field1_finish("CommandEnvs", "iter", pending);

@@ -51,13 +51,20 @@ TEST(CommandDebug, AlternateFormShowsOnlyWhatIsSet) {
             "Command {\n    program: \"prog\",\n    args: [\n        \"prog\",\n        \"x\",\n    ],\n}");
   Command c = Command::make("p");
   u32 groups[] = {5, 6};
-  c.env_clear().env("A", "1").current_dir("/d").uid(1).gid(2).groups(Slice<const u32>(groups)).stdout(Stdio::null())
+  c.env_clear()
+      .env("A", "1")
+      .current_dir("/d")
+      .uid(1)
+      .gid(2)
+      .groups(Slice<const u32>(groups))
+      .stdout(Stdio::null())
       .process_group(0);
-  EXPECT_EQ(text(format("{:#?}"_f, c).as_bytes()),
-            "Command {\n    program: \"p\",\n    args: [\n        \"p\",\n    ],\n"
-            "    env: CommandEnv {\n        clear: true,\n        vars: {\n            \"A\": Some(\n"
-            "                \"1\",\n            ),\n        },\n    },\n    cwd: \"/d\",\n    uid: 1,\n"
-            "    gid: 2,\n    groups: [\n        5,\n        6,\n    ],\n    stdout: Null,\n    pgroup: 0,\n}");
+  EXPECT_EQ(
+      text(format("{:#?}"_f, c).as_bytes()),
+      "Command {\n    program: \"p\",\n    args: [\n        \"p\",\n    ],\n"
+      "    env: CommandEnv {\n        clear: true,\n        vars: {\n            \"A\": Some(\n"
+      "                \"1\",\n            ),\n        },\n    },\n    cwd: \"/d\",\n    uid: 1,\n"
+      "    gid: 2,\n    groups: [\n        5,\n        6,\n    ],\n    stdout: Null,\n    pgroup: 0,\n}");
 }
 
 TEST(CommandDebug, InspectionAndSmallForms) {
@@ -68,15 +75,16 @@ TEST(CommandDebug, InspectionAndSmallForms) {
   EXPECT_EQ(args.len(), 3u);
   EXPECT_EQ(debug(args), R"(["a", "b", "c"])");
   EXPECT_EQ(text(args.next_back().unwrap().as_bytes()), "c");
-  EXPECT_EQ(debug(c.get_envs()), R"(CommandEnvs { iter: [("A", Some("1")), ("M", None), ("Z", Some("2"))] })");
+  EXPECT_EQ(debug(c.get_envs()),
+            R"(CommandEnvs { iter: [("A", Some("1")), ("M", None), ("Z", Some("2"))] })");
   EXPECT_TRUE(c.get_current_dir().is_none());
   c.current_dir("/tmp");
   EXPECT_EQ(text(c.get_current_dir().unwrap().as_os_str().as_bytes()), "/tmp");
   EXPECT_EQ(debug(Stdio::piped()), "Stdio { .. }");
   EXPECT_TRUE(Stdio::piped().makes_pipe());
   EXPECT_FALSE(Stdio::null().makes_pipe());
-  using quon::std::sys::unix::process::ProgramKind;
   using quon::std::sys::unix::process::program_kind;
+  using quon::std::sys::unix::process::ProgramKind;
   EXPECT_EQ(debug(program_kind(Str("ls").as_bytes())), "PathLookup");
   EXPECT_EQ(debug(program_kind(Str("./ls").as_bytes())), "Relative");
   EXPECT_EQ(debug(program_kind(Str("/bin/ls").as_bytes())), "Absolute");
@@ -117,7 +125,8 @@ TEST(Output, CollectsBothStreamsAndTheStatus) {
   EXPECT_EQ(out.status.code().unwrap(), 3);
   EXPECT_EQ(text(out.stdout.as_slice()), "out\n");
   EXPECT_EQ(text(out.stderr.as_slice()), "err\n");
-  EXPECT_EQ(debug(out), R"(Output { status: ExitStatus(unix_wait_status(768)), stdout: "out\n", stderr: "err\n" })");
+  EXPECT_EQ(debug(out),
+            R"(Output { status: ExitStatus(unix_wait_status(768)), stdout: "out\n", stderr: "err\n" })");
   Output bytes = sh("printf '\\377'").output().unwrap();
   EXPECT_EQ(debug(bytes), R"(Output { status: ExitStatus(unix_wait_status(0)), stdout: [255], stderr: "" })");
 }
@@ -148,7 +157,8 @@ TEST(Output, StdinIsNullUnlessSet) {
 
 TEST(Child, PipesInAndOut) {
   Child c = Command::make("/bin/cat").stdin(Stdio::piped()).stdout(Stdio::piped()).spawn().unwrap();
-  EXPECT_EQ(debug(c), "Child { stdin: Some(ChildStdin { .. }), stdout: Some(ChildStdout { .. }), stderr: None, .. }");
+  EXPECT_EQ(debug(c),
+            "Child { stdin: Some(ChildStdin { .. }), stdout: Some(ChildStdout { .. }), stderr: None, .. }");
   c.stdin.as_mut().unwrap().write_all(Str("hello\n").as_bytes()).unwrap();
   Output out = std::move(c).wait_with_output().unwrap();
   EXPECT_TRUE(out.status.success());
@@ -157,7 +167,8 @@ TEST(Child, PipesInAndOut) {
 
 TEST(Child, ChainsThroughAPipeEnd) {
   Child first = sh("printf 'b\\na\\n'").stdout(Stdio::piped()).spawn().unwrap();
-  Output sorted = Command::make("sort").stdin(Stdio::from(std::move(first.stdout).unwrap())).output().unwrap();
+  Output sorted =
+      Command::make("sort").stdin(Stdio::from(std::move(first.stdout).unwrap())).output().unwrap();
   EXPECT_EQ(text(sorted.stdout.as_slice()), "a\nb\n");
   EXPECT_TRUE(first.wait().unwrap().success());
 }

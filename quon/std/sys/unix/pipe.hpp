@@ -30,7 +30,9 @@ class AnonPipe : public io::Read, public io::Write {
   bool is_read_vectored() const override { return true; }
   io::Result<void> read_buf(io::BorrowedCursor cursor) override { return fd_.read_buf(cursor); }
   io::Result<usize> write(Slice<const u8> buf) override { return fd_.write(buf); }
-  io::Result<usize> write_vectored(Slice<const io::IoSlice> bufs) override { return fd_.write_vectored(bufs); }
+  io::Result<usize> write_vectored(Slice<const io::IoSlice> bufs) override {
+    return fd_.write_vectored(bufs);
+  }
   bool is_write_vectored() const override { return true; }
   io::Result<void> flush() override { return Ok(); }
 

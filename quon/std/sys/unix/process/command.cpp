@@ -40,19 +40,24 @@ void Command::cwd(OsStr dir) { cwd_ = Some(os2c(dir)); }
 
 namespace {
 
-// The child's side of one stream, and the parent's end when a pipe is made.
-io::Result<::std::pair<ChildStdio, Option<AnonPipe>>> to_child_stdio(const Stdio& s, bool readable) {
+// The child's side of one stream (`set`, else `fallback`, never `Fd`), and
+// the parent's end when a pipe is made.
+io::Result<::std::pair<ChildStdio, Option<AnonPipe>>> to_child_stdio(const Option<Stdio>& set,
+                                                                     Stdio::Kind fallback, bool readable) {
   using Pair = ::std::pair<ChildStdio, Option<AnonPipe>>;
-  switch (s.kind()) {
+  switch (set.is_some() ? set.as_ref().unwrap().kind() : fallback) {
     case Stdio::Kind::Inherit:
       return Ok(Pair(ChildStdio::inherit(), None));
-    case Stdio::Kind::Fd:
+    case Stdio::Kind::Fd: {
+      const FileDesc& fd = set.as_ref().unwrap().fd();
       // A copy keeps the `dup2`s of the child from overwriting one another.
-      if (s.fd().as_raw_fd() <= 2) return Ok(Pair(ChildStdio::owned(QUON_TRY(s.fd().duplicate())), None));
-      return Ok(Pair(ChildStdio::explicit_fd(s.fd().as_raw_fd()), None));
+      if (fd.as_raw_fd() <= 2) return Ok(Pair(ChildStdio::owned(QUON_TRY(fd.duplicate())), None));
+      return Ok(Pair(ChildStdio::explicit_fd(fd.as_raw_fd()), None));
+    }
     case Stdio::Kind::MakePipe: {
       pipe::Pipe p = QUON_TRY(pipe::anon_pipe());
-      if (readable) return Ok(Pair(ChildStdio::owned(::std::move(p.read).into_inner()), Some(::std::move(p.write))));
+      if (readable)
+        return Ok(Pair(ChildStdio::owned(::std::move(p.read).into_inner()), Some(::std::move(p.write))));
       return Ok(Pair(ChildStdio::owned(::std::move(p.write).into_inner()), Some(::std::move(p.read))));
     }
     case Stdio::Kind::Null: {
@@ -69,18 +74,10 @@ io::Result<::std::pair<ChildStdio, Option<AnonPipe>>> to_child_stdio(const Stdio
 
 io::Result<::std::pair<StdioPipes, ChildPipes>> Command::setup_io(Stdio::Kind default_stdio,
                                                                   bool needs_stdin) const {
-  auto resolve = [](const Option<Stdio>& set, Stdio::Kind fallback) -> const Stdio& {
-    static const Stdio inherit = Stdio::inherit(), null = Stdio::null(), pipe = Stdio::make_pipe();
-    if (set.is_some()) return set.as_ref().unwrap();
-    switch (fallback) {
-      case Stdio::Kind::Null: return null;
-      case Stdio::Kind::MakePipe: return pipe;
-      default: return inherit;
-    }
-  };
-  auto [in_child, in_parent] = QUON_TRY(to_child_stdio(resolve(stdin_, needs_stdin ? default_stdio : Stdio::Kind::Null), true));
-  auto [out_child, out_parent] = QUON_TRY(to_child_stdio(resolve(stdout_, default_stdio), false));
-  auto [err_child, err_parent] = QUON_TRY(to_child_stdio(resolve(stderr_, default_stdio), false));
+  auto [in_child, in_parent] =
+      QUON_TRY(to_child_stdio(stdin_, needs_stdin ? default_stdio : Stdio::Kind::Null, true));
+  auto [out_child, out_parent] = QUON_TRY(to_child_stdio(stdout_, default_stdio, false));
+  auto [err_child, err_parent] = QUON_TRY(to_child_stdio(stderr_, default_stdio, false));
   return Ok(::std::pair(StdioPipes{::std::move(in_parent), ::std::move(out_parent), ::std::move(err_parent)},
                         ChildPipes{::std::move(in_child), ::std::move(out_child), ::std::move(err_child)}));
 }
@@ -112,19 +109,26 @@ using namespace ::quon::std::sys::unix::process;
 
 Result Debug<ProgramKind>::fmt(ProgramKind k, Formatter& f) {
   switch (k) {
-    case ProgramKind::PathLookup: return f.write_str("PathLookup");
-    case ProgramKind::Relative: return f.write_str("Relative");
-    case ProgramKind::Absolute: return f.write_str("Absolute");
+    case ProgramKind::PathLookup:
+      return f.write_str("PathLookup");
+    case ProgramKind::Relative:
+      return f.write_str("Relative");
+    case ProgramKind::Absolute:
+      return f.write_str("Absolute");
   }
   __builtin_unreachable();
 }
 
 Result Debug<Stdio>::fmt(const Stdio& s, Formatter& f) {
   switch (s.kind()) {
-    case Stdio::Kind::Inherit: return f.write_str("Inherit");
-    case Stdio::Kind::Null: return f.write_str("Null");
-    case Stdio::Kind::MakePipe: return f.write_str("MakePipe");
-    case Stdio::Kind::Fd: return f.debug_tuple_field1_finish("Fd", s.fd());
+    case Stdio::Kind::Inherit:
+      return f.write_str("Inherit");
+    case Stdio::Kind::Null:
+      return f.write_str("Null");
+    case Stdio::Kind::MakePipe:
+      return f.write_str("MakePipe");
+    case Stdio::Kind::Fd:
+      return f.debug_tuple_field1_finish("Fd", s.fd());
   }
   __builtin_unreachable();
 }
@@ -159,7 +163,8 @@ Result fmt_alternate(const Command& c, Formatter& f) {
 
 Result Debug<Command>::fmt(const Command& c, Formatter& f) {
   if (f.alternate()) return fmt_alternate(c, f);
-  if (c.get_cwd().is_some()) QUON_TRY(f.write_fmt(format_args("cd {:?} && "_f, c.get_cwd().as_ref().unwrap())));
+  if (c.get_cwd().is_some())
+    QUON_TRY(f.write_fmt(format_args("cd {:?} && "_f, c.get_cwd().as_ref().unwrap())));
   for (auto [key, value] : c.get_env().iter()) {
     if (value.is_none()) continue;
     QUON_TRY(f.write_fmt(format_args("{}={:?} "_f, key.to_string_lossy(), value.unwrap())));

@@ -147,7 +147,9 @@ class PreExec {
         data, [](void* p) -> io::Result<void> { return (*static_cast<F*>(p))(); },
         [](void* p) { (void)Box<F>::from_raw(static_cast<F*>(p)); });
   }
-  PreExec(PreExec&& other) : data_(other.data_), call_(other.call_), drop_(other.drop_) { other.data_ = nullptr; }
+  PreExec(PreExec&& other) : data_(other.data_), call_(other.call_), drop_(other.drop_) {
+    other.data_ = nullptr;
+  }
   PreExec& operator=(PreExec&&) = delete;
   PreExec(const PreExec&) = delete;
   ~PreExec() {

@@ -53,7 +53,8 @@ bool sigpipe_left_alone() { return UNIX_SIGPIPE_ATTR_SPECIFIED.load(::std::memor
 }  // namespace
 
 io::Result<void> Process::kill() {
-  if (status_.is_some()) return Err(io::Error::from_static_message(io::error::constants::KILL_EXITED_PROCESS));
+  if (status_.is_some())
+    return Err(io::Error::from_static_message(io::error::constants::KILL_EXITED_PROCESS));
   QUON_TRY(cvt(::kill(pid_, SIGKILL)));
   return Ok();
 }
@@ -82,7 +83,8 @@ bool Command::uses_posix_spawn() const {
   return true;
 }
 
-io::Result<Option<Process>> Command::posix_spawn(const ChildPipes& pipes, const Option<CStringArray>& envp) const {
+io::Result<Option<Process>> Command::posix_spawn(const ChildPipes& pipes,
+                                                 const Option<CStringArray>& envp) const {
   if (!uses_posix_spawn()) return Ok(Option<Process>(None));
   SpawnState st;
   QUON_TRY(check(posix_spawnattr_init(&st.attrs)));
@@ -96,7 +98,8 @@ io::Result<Option<Process>> Command::posix_spawn(const ChildPipes& pipes, const 
     if (fd.is_some()) QUON_TRY(check(posix_spawn_file_actions_adddup2(&st.actions, fd.unwrap(), target)));
   }
   if (cwd_.is_some())
-    QUON_TRY(check(posix_spawn_file_actions_addchdir_np(&st.actions, cwd_.as_ref().unwrap().as_c_str().as_ptr())));
+    QUON_TRY(
+        check(posix_spawn_file_actions_addchdir_np(&st.actions, cwd_.as_ref().unwrap().as_c_str().as_ptr())));
 
   short flags = 0;
   if (pgroup_.is_some()) {
@@ -137,15 +140,18 @@ io::Error Command::do_exec(const ChildPipes& pipes, const Option<CStringArray>& 
   auto fail = [](int r) -> bool { return r == -1; };
   if (groups_.is_some()) {
     Slice<const u32> g = groups_.as_ref().unwrap().as_slice();
-    if (fail(::setgroups(g.len(), reinterpret_cast<const gid_t*>(g.as_ptr())))) return io::Error::last_os_error();
+    if (fail(::setgroups(g.len(), reinterpret_cast<const gid_t*>(g.as_ptr()))))
+      return io::Error::last_os_error();
   }
   if (gid_.is_some() && fail(::setgid(gid_.unwrap()))) return io::Error::last_os_error();
   if (uid_.is_some()) {
     // Supplementary groups of root would otherwise outlive the change of user.
-    if (::getuid() == 0 && groups_.is_none() && fail(::setgroups(0, nullptr))) return io::Error::last_os_error();
+    if (::getuid() == 0 && groups_.is_none() && fail(::setgroups(0, nullptr)))
+      return io::Error::last_os_error();
     if (fail(::setuid(uid_.unwrap()))) return io::Error::last_os_error();
   }
-  if (cwd_.is_some() && fail(::chdir(cwd_.as_ref().unwrap().as_c_str().as_ptr()))) return io::Error::last_os_error();
+  if (cwd_.is_some() && fail(::chdir(cwd_.as_ref().unwrap().as_c_str().as_ptr())))
+    return io::Error::last_os_error();
   if (pgroup_.is_some() && fail(::setpgid(0, pgroup_.unwrap()))) return io::Error::last_os_error();
   if (!sigpipe_left_alone() && ::signal(SIGPIPE, SIG_DFL) == SIG_ERR) return io::Error::last_os_error();
   for (const PreExec& f : closures_) {
@@ -175,7 +181,7 @@ io::Result<Process> Command::fork_exec(const ChildPipes& pipes, const Option<CSt
       io::Error e = do_exec(pipes, envp);
       i32 code = e.raw_os_error().unwrap_or(EINVAL);
       u8 bytes[8] = {u8(u32(code) >> 24), u8(u32(code) >> 16), u8(u32(code) >> 8), u8(code),
-                     FOOTER[0], FOOTER[1], FOOTER[2], FOOTER[3]};
+                     FOOTER[0],           FOOTER[1],           FOOTER[2],          FOOTER[3]};
       if (::write(status.write.fd().as_raw_fd(), bytes, 8) != 8)
         sys_common::rtabort("assertion failed: output.write(&bytes).is_ok()");
       ::_exit(1);
