@@ -155,6 +155,26 @@ TEST(Output, StdinIsNullUnlessSet) {
   EXPECT_EQ(out.stdout.len(), 0u);
 }
 
+// A read that fails (here a directory put in place of the pipe) is
+// returned only after the child is reaped: no zombie is left.
+TEST(Output, ReadErrorStillReapsTheChild) {
+  for (bool both : {false, true}) {
+    Command c = sh("exit 0");
+    c.stdout(Stdio::piped());
+    if (both) c.stderr(Stdio::piped());
+    Child child = c.spawn().unwrap();
+    int dir = open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(dup3(dir, child.stdout.as_ref().unwrap().as_raw_fd(), O_CLOEXEC), 0);
+    close(dir);
+    pid_t pid = child.id();
+    io::Error e = std::move(child).wait_with_output().unwrap_err();
+    EXPECT_EQ(e.raw_os_error().unwrap(), EISDIR) << both;
+    int status;
+    EXPECT_EQ(waitpid(pid, &status, WNOHANG), -1);
+    EXPECT_EQ(errno, ECHILD);
+  }
+}
+
 TEST(Child, PipesInAndOut) {
   Child c = Command::make("/bin/cat").stdin(Stdio::piped()).stdout(Stdio::piped()).spawn().unwrap();
   EXPECT_EQ(debug(c),
