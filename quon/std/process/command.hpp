@@ -22,6 +22,7 @@
 #include "quon/std/ffi/os_str.hpp"
 #include "quon/std/path/path.hpp"
 #include "quon/std/process/child.hpp"
+#include "quon/std/sys/unix/fs.hpp"
 #include "quon/std/sys/unix/process/command.hpp"
 
 // `unix` is a predefined macro in GNU modes; the namespace needs the name.
@@ -43,6 +44,8 @@ class Stdio {
   static Stdio from(sys::unix::fd::FileDesc fd) {
     return Stdio(sys::unix::process::Stdio::from_fd(::std::move(fd)));
   }
+  // An open file: the child reads or writes it.
+  static Stdio from(sys::unix::fs::File file) { return from(::std::move(file).into_inner()); }
   // Another child's pipe end, so that children are chained.
   static Stdio from(ChildStdin pipe) { return from(::std::move(pipe).into_inner().into_inner()); }
   static Stdio from(ChildStdout pipe) { return from(::std::move(pipe).into_inner().into_inner()); }

@@ -409,6 +409,16 @@ TEST(Spawn, NoLibraryDescriptorLeaks) {
   EXPECT_TRUE(holder.wait().unwrap().success());
 }
 
+TEST(Spawn, FileAsAStream) {
+  TempDir dir;
+  std::string in = dir.write("in", "from a file\n", 0644);
+  quon::std::sys::unix::fs::OpenOptions read;
+  read.read(true);
+  quon::std::sys::unix::fs::File f = read.open_c(quon::CStr::from_ptr(in.c_str())).unwrap();
+  Output out = Command::make("/bin/cat").stdin(Stdio::from(std::move(f))).output().unwrap();
+  EXPECT_EQ(text(out.stdout.as_slice()), "from a file\n");
+}
+
 TEST(Spawn, CommandSpawnsAgainAndKeepsItsDescriptor) {
   int fds[2];
   ASSERT_EQ(pipe2(fds, O_CLOEXEC), 0);
