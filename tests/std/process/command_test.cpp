@@ -1,6 +1,10 @@
+#include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 
@@ -383,25 +387,45 @@ TEST(Spawn, PanicInPreExecAbortsTheChild) {
   EXPECT_NE(text(out.stderr.as_slice()).find("in the child"), std::string::npos);
 }
 
-// What a child of this process may inherit besides 0 to 2: descriptors
-// that the test's own parent left open without close-on-exec.
+// Run as a child with QUON_PROCESS_TEST_CHILD=list-fds, this program prints
+// the descriptors it was started with, one per line in ascending order, and
+// ends before any test runs.
+const bool LISTED_FDS = [] {
+  const char* mode = getenv("QUON_PROCESS_TEST_CHILD");
+  if (mode == nullptr || strcmp(mode, "list-fds") != 0) return false;
+  std::set<int> open;
+  DIR* dir = opendir("/proc/self/fd");
+  while (dirent* e = readdir(dir))
+    if (e->d_name[0] != '.' && atoi(e->d_name) != dirfd(dir)) open.insert(atoi(e->d_name));
+  for (int fd : open) printf("%d\n", fd);
+  fflush(stdout);
+  _exit(0);
+}();
+
+// What a child of this process may inherit: 0 to 2, and descriptors that
+// the test's own parent left open without close-on-exec.
 std::string inheritable_listing() {
-  std::set<std::string> names = {"0", "1", "2", "3"};  // 3: the directory `ls` opens
+  std::string out = "0\n1\n2\n";
   for (int fd = 3; fd < 1024; ++fd) {
     int flags = fcntl(fd, F_GETFD);
-    if (flags != -1 && !(flags & FD_CLOEXEC)) names.insert(std::to_string(fd));
+    if (flags != -1 && !(flags & FD_CLOEXEC)) out += std::to_string(fd) + "\n";
   }
-  std::string out;
-  for (const std::string& n : names) out += n + "\n";  // sorted as `ls` sorts
   return out;
+}
+
+std::string this_program() {
+  char path[4096];
+  ssize_t n = readlink("/proc/self/exe", path, sizeof path);
+  return std::string(path, n > 0 ? size_t(n) : 0);
 }
 
 // Nothing the library holds open reaches the child.
 TEST(Spawn, NoLibraryDescriptorLeaks) {
+  EXPECT_FALSE(LISTED_FDS);
   Child holder = Command::make("/bin/cat").stdin(Stdio::piped()).stdout(Stdio::piped()).spawn().unwrap();
   for (bool fork_path : {false, true}) {
-    Command c = Command::make("/bin/ls");
-    c.arg("/proc/self/fd").stdin(Stdio::null());
+    Command c = Command::make(os(this_program()));
+    c.env("QUON_PROCESS_TEST_CHILD", "list-fds").stdin(Stdio::null()).stderr(Stdio::piped());
     if (fork_path) c = forked(std::move(c));
     EXPECT_EQ(text(c.output().unwrap().stdout.as_slice()), inheritable_listing()) << fork_path;
   }
