@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "quon/core/panicking.hpp"
+#include "quon/core/panicking/assertion.hpp"
 #include "quon/std/io/error/constants.hpp"
 #include "quon/std/panicking.hpp"
 #include "quon/std/sys/unix/cvt.hpp"
@@ -183,7 +184,7 @@ io::Result<Process> Command::fork_exec(const ChildPipes& pipes, const Option<CSt
       u8 bytes[8] = {u8(u32(code) >> 24), u8(u32(code) >> 16), u8(u32(code) >> 8), u8(code),
                      FOOTER[0],           FOOTER[1],           FOOTER[2],          FOOTER[3]};
       if (::write(status.write.fd().as_raw_fd(), bytes, 8) != 8)
-        sys_common::rtabort("assertion failed: output.write(&bytes).is_ok()");
+        sys_common::rtabort(core::panicking::assertion::message<"output.write(&bytes).is_ok()">());
       ::_exit(1);
     }
   }
