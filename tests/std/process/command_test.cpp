@@ -6,6 +6,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <set>
@@ -13,6 +14,7 @@
 
 #include "quon/prelude.hpp"
 #include "quon/std/process.hpp"
+#include "std/panics_caught.hpp"
 #include "std/process/process_fixtures.hpp"
 
 using namespace quon::prelude;
@@ -345,6 +347,40 @@ TEST(Exec, ReplacesTheProcessOrReturnsTheError) {
   EXPECT_EQ(Command::make("/nonexistent/program").exec().kind(), ErrorKind::NotFound);
   EXPECT_EQ(display(Command::make("/bin/true").arg(os(std::string("\0", 1))).exec()),
             "nul byte found in provided data");
+}
+
+// The child writes `record` on the status pipe itself, then ends: the only
+// write-only pipe it holds when no stream is piped.
+Command writes_status_record(std::string record) {
+  Command c = Command::make("/bin/true");
+  c.pre_exec([record]() -> io::Result<void> {
+    for (int fd = 3; fd < 1024; ++fd) {
+      struct stat st;
+      if (fstat(fd, &st) == 0 && S_ISFIFO(st.st_mode) && (fcntl(fd, F_GETFL) & O_ACCMODE) == O_WRONLY) {
+        (void)!write(fd, record.data(), record.size());
+        _exit(0);
+      }
+    }
+    _exit(2);
+  });
+  return c;
+}
+
+class StatusRecord : public panics_caught::Quiet {};
+
+TEST_F(StatusRecord, ProtocolViolationsPanicAfterReaping) {
+  Command short_record = writes_status_record("abc");
+  EXPECT_EQ(panics_caught::panic_message([&] { (void)short_record.status(); }),
+            "short read on the CLOEXEC pipe");
+  Command bad_footer = writes_status_record(std::string("\0\0\0\1NOPE", 8));
+  EXPECT_EQ(panics_caught::panic_message([&] { (void)bad_footer.status(); }),
+            "assertion failed: `(left == right)`\n  left: `[78, 79, 80, 69]`,\n right: `[78, 79, 69, 88]`: "
+            "Validation on the CLOEXEC pipe failed: [0, 0, 0, 1, 78, 79, 80, 69]");
+  int status;
+  EXPECT_EQ(waitpid(-1, &status, WNOHANG), -1);  // both children were reaped
+  EXPECT_EQ(errno, ECHILD);
+  Command good = writes_status_record(std::string("\0\0\0\x0dNOEX", 8));
+  EXPECT_EQ(good.spawn().unwrap_err().kind(), ErrorKind::PermissionDenied);  // errno 13
 }
 
 TEST(Spawn, ChildSeesThisProcessAsItsParent) {

@@ -213,8 +213,11 @@ io::Result<Process> Command::fork_exec(const ChildPipes& pipes, const Option<CSt
     Slice<const u8> footer = Slice<const u8>::from_raw_parts(bytes + 4, 4);
     Slice<const u8> expected = Slice<const u8>::from_raw_parts(FOOTER, 4);
     if (footer != expected) {
+      reap();  // as on the other broken-record paths: no zombie is left
       Slice<const u8> all = Slice<const u8>::from_raw_parts(bytes, 8);
-      core::fmt::Arguments msg = format_args("Validation on the CLOEXEC pipe failed: {:?}"_f, all);
+      auto held =
+          format_args("Validation on the CLOEXEC pipe failed: {:?}"_f, all);  // keeps the arguments alive
+      core::fmt::Arguments msg = held;
       core::panicking::assert_failed(core::panicking::AssertKind::Eq, footer, expected, &msg, Location{});
     }
     i32 code = i32(u32(bytes[0]) << 24 | u32(bytes[1]) << 16 | u32(bytes[2]) << 8 | u32(bytes[3]));
