@@ -88,6 +88,12 @@ TEST(CommandDebug, InspectionAndSmallForms) {
   EXPECT_EQ(text(c.get_current_dir().unwrap().as_os_str().as_bytes()), "/tmp");
   EXPECT_EQ(debug(Stdio::piped()), "Stdio { .. }");
   EXPECT_TRUE(Stdio::piped().makes_pipe());
+  namespace sys = quon::std::sys::unix;
+  int fd = fcntl(0, F_DUPFD_CLOEXEC, 3);
+  EXPECT_EQ(debug(sys::process::Stdio::from_fd(sys::fd::FileDesc::from_raw_fd(fd))),
+            "Fd(FileDesc(OwnedFd { fd: " + std::to_string(fd) + " }))");
+  EXPECT_EQ(debug(sys::process::Stdio::make_pipe()), "MakePipe");
+  EXPECT_EQ(debug(sys::process::Stdio::inherit()), "Inherit");
   EXPECT_FALSE(Stdio::null().makes_pipe());
   using quon::std::sys::unix::process::program_kind;
   using quon::std::sys::unix::process::ProgramKind;
