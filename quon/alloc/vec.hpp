@@ -19,6 +19,7 @@
 #include "quon/alloc/boxed/slice.hpp"
 #include "quon/alloc/raw_vec.hpp"
 #include "quon/core/fmt.hpp"
+#include "quon/core/hash/hash.hpp"
 #include "quon/core/option.hpp"
 #include "quon/core/panicking.hpp"
 #include "quon/core/slice/slice.hpp"
@@ -318,3 +319,16 @@ struct Debug<::quon::alloc::vec::Vec<T>> {
   }
 };
 }  // namespace quon::core::fmt
+
+namespace quon::core::hash {
+// As its elements' slice, so that a slice finds a `Vec` key.
+template <class T>
+struct Hash<::quon::alloc::vec::Vec<T>> {
+  template <class H>
+  static void hash(const ::quon::alloc::vec::Vec<T>& v, H& state) {
+    hash_slice(v.as_slice(), state);
+  }
+};
+template <class T>
+inline constexpr bool is_equivalent<Slice<const T>, ::quon::alloc::vec::Vec<T>> = true;
+}  // namespace quon::core::hash

@@ -20,6 +20,7 @@
 #include "quon/alloc/string.hpp"
 #include "quon/alloc/vec.hpp"
 #include "quon/core/fmt.hpp"
+#include "quon/core/hash/hash.hpp"
 #include "quon/core/str/lossy.hpp"
 #include "quon/std/sys/unix/os_str.hpp"
 
@@ -256,3 +257,23 @@ struct Debug<::quon::std::ffi::BoxedOsStr> {
   }
 };
 }  // namespace quon::core::fmt
+
+namespace quon::core::hash {
+// As their bytes, so that an `OsStr` finds an `OsString` key.
+template <>
+struct Hash<::quon::std::ffi::OsStr> {
+  template <class H>
+  static void hash(::quon::std::ffi::OsStr s, H& state) {
+    hash_slice(s.as_bytes(), state);
+  }
+};
+template <>
+struct Hash<::quon::std::ffi::OsString> {
+  template <class H>
+  static void hash(const ::quon::std::ffi::OsString& s, H& state) {
+    hash_slice(s.as_bytes(), state);
+  }
+};
+template <>
+inline constexpr bool is_equivalent<::quon::std::ffi::OsStr, ::quon::std::ffi::OsString> = true;
+}  // namespace quon::core::hash
