@@ -5,10 +5,14 @@
 // The program starts like every compiled Quon program: its `main` hands the
 // tour to the runtime (`lang_start`), which names the thread "main", runs the
 // tour behind a catch boundary and turns a panic into exit status 101.
+#include <algorithm>
+#include <vector>
+
 #include "quon/alloc/ffi/c_str.hpp"
 #include "quon/core/panicking.hpp"
 #include "quon/core/str.hpp"
 #include "quon/prelude.hpp"
+#include "quon/std/collections.hpp"
 #include "quon/std/panic.hpp"
 #include "quon/std/rt.hpp"
 #include "quon/std/thread.hpp"
@@ -56,6 +60,18 @@ void buffers() {
   println("rejected: {}"_f, CString::make(Slice<const u8>(with_nul)).unwrap_err());
 }
 
+void collections() {
+  println("== Collections"_f);
+  // Keyed by random SipHash keys: the map's own order changes from run to run.
+  Str text = "the cat saw the dog and the dog saw the cat run";
+  quon::std::collections::HashMap<Str, u32> counts;
+  for (Str word : text.split(" ")) counts.entry(word).or_insert(0) += 1;
+  std::vector<Str> words;
+  for (auto [word, count] : counts) words.push_back(word);
+  std::sort(words.begin(), words.end());
+  for (Str word : words) println("{:>4} x{}"_f, word, counts.get(word).unwrap());
+}
+
 void panics() {
   println("== Panics"_f);
   // The hook reports the panic on standard error; the payload comes back here.
@@ -78,6 +94,7 @@ void tour(bool panic_at_end) {
   formatting();
   text();
   buffers();
+  collections();
   panics();
   threads();
   if (panic_at_end) {
