@@ -35,7 +35,7 @@ case "${1:-}" in
     ./build/examples/tour "$@"
     ;;
   test)
-    need_packages "${base_packages[@]}" libgtest-dev unicode-data
+    need_packages "${base_packages[@]}" unicode-data clang-16 pkgconf
     configure build -DQUON_TESTS=ON -DQUON_EXAMPLES=ON
     ninja -C build
     ctest --test-dir build -j "$jobs" --output-on-failure

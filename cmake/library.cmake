@@ -1,23 +1,41 @@
 # libquon.so: every non-generic function and all process-wide state.
+include(GNUInstallDirs)
 # Sources are found by directory, so adding a module needs no edit here.
 file(GLOB_RECURSE QUON_SOURCES CONFIGURE_DEPENDS
-  ${CMAKE_SOURCE_DIR}/quon/*.cpp ${CMAKE_SOURCE_DIR}/quon/*.S)
-file(GLOB_RECURSE QUON_HEADERS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/quon/*.hpp)
+  ${PROJECT_SOURCE_DIR}/quon/*.cpp ${PROJECT_SOURCE_DIR}/quon/*.S)
+file(GLOB_RECURSE QUON_HEADERS CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/quon/*.hpp)
 
 add_library(quon SHARED ${QUON_SOURCES})
-target_include_directories(quon PUBLIC ${CMAKE_SOURCE_DIR})
+add_library(quon::quon ALIAS quon)
+target_include_directories(quon PUBLIC
+  $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}>
+  $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
 target_compile_features(quon PUBLIC cxx_std_20)
 target_compile_definitions(quon PRIVATE QUON_BUILDING_LIBRARY)
+# Panic locations name the library's headers as `quon/...` in every program,
+# whatever the directory they were compiled from. Only macro expansion is
+# remapped: debug information keeps the real paths.
+target_compile_options(quon PUBLIC
+  $<BUILD_INTERFACE:-fmacro-prefix-map=${PROJECT_SOURCE_DIR}/=>
+  $<INSTALL_INTERFACE:-fmacro-prefix-map=$<INSTALL_PREFIX>/${CMAKE_INSTALL_INCLUDEDIR}/=>)
 # The library itself uses no C++ runtime: no exceptions, no RTTI, no libstdc++.
 # Its frames still carry unwind tables, since panics unwind through them.
 # Initial-exec TLS: the library is linked at start-up, never opened later.
 target_compile_options(quon PRIVATE
   $<$<COMPILE_LANGUAGE:CXX>:-fno-exceptions -fno-rtti -fasynchronous-unwind-tables
   -fvisibility=hidden -fvisibility-inlines-hidden -ftls-model=initial-exec -fno-plt>)
-# A dropped Result is an error in every program that uses the library.
-target_compile_options(quon PUBLIC $<$<COMPILE_LANGUAGE:CXX>:-Werror=unused-result>)
-set_target_properties(quon PROPERTIES LINKER_LANGUAGE C OUTPUT_NAME quon)
-set(QUON_VERSION_SCRIPT ${CMAKE_SOURCE_DIR}/quon/libquon.map)
+# A dropped Result is an error in this project's own programs, and in a
+# consumer's when it asks (QUON_STRICT_RESULTS); `[[nodiscard]]` warns always.
+if(QUON_STRICT_RESULTS)
+  target_compile_options(quon PUBLIC
+    $<BUILD_INTERFACE:$<$<COMPILE_LANGUAGE:CXX>:-Werror=unused-result>>)
+endif()
+# The library's own sources are standard C++20 whatever the parent project sets.
+set_target_properties(quon PROPERTIES
+  CXX_STANDARD 20 CXX_STANDARD_REQUIRED ON CXX_EXTENSIONS OFF
+  LINKER_LANGUAGE C OUTPUT_NAME quon
+  VERSION ${PROJECT_VERSION} SOVERSION ${PROJECT_VERSION_MAJOR})
+set(QUON_VERSION_SCRIPT ${PROJECT_SOURCE_DIR}/quon/libquon.map)
 set_property(TARGET quon APPEND PROPERTY LINK_DEPENDS ${QUON_VERSION_SCRIPT})
 target_link_options(quon PRIVATE -Wl,--version-script=${QUON_VERSION_SCRIPT} -Wl,-z,now)
 if(NOT QUON_SANITIZE)
@@ -27,10 +45,10 @@ endif()
 
 # Layering: core includes neither alloc nor std; alloc does not include std.
 add_custom_command(
-  OUTPUT ${CMAKE_BINARY_DIR}/layers.stamp
-  COMMAND ${CMAKE_COMMAND} -DROOT=${CMAKE_SOURCE_DIR} -P ${CMAKE_SOURCE_DIR}/cmake/check_layers.cmake
-  COMMAND ${CMAKE_COMMAND} -E touch ${CMAKE_BINARY_DIR}/layers.stamp
-  DEPENDS ${QUON_SOURCES} ${QUON_HEADERS} ${CMAKE_SOURCE_DIR}/cmake/check_layers.cmake
+  OUTPUT ${PROJECT_BINARY_DIR}/layers.stamp
+  COMMAND ${CMAKE_COMMAND} -DROOT=${PROJECT_SOURCE_DIR} -P ${PROJECT_SOURCE_DIR}/cmake/check_layers.cmake
+  COMMAND ${CMAKE_COMMAND} -E touch ${PROJECT_BINARY_DIR}/layers.stamp
+  DEPENDS ${QUON_SOURCES} ${QUON_HEADERS} ${PROJECT_SOURCE_DIR}/cmake/check_layers.cmake
   COMMENT "Checking that each layer includes only the layers below it")
-add_custom_target(quon_layers ALL DEPENDS ${CMAKE_BINARY_DIR}/layers.stamp)
+add_custom_target(quon_layers ALL DEPENDS ${PROJECT_BINARY_DIR}/layers.stamp)
 add_dependencies(quon quon_layers)

@@ -6,6 +6,8 @@
 // write `u8` ... `u128`, `i8` ... `i128`, `usize` and `isize`.
 #pragma once
 
+#include "quon/config.hpp"
+
 #include <cstddef>
 #include <cstdint>
 
@@ -15,12 +17,12 @@ using u8 = ::std::uint8_t;
 using u16 = ::std::uint16_t;
 using u32 = ::std::uint32_t;
 using u64 = ::std::uint64_t;
-using u128 = unsigned __int128;
+__extension__ using u128 = unsigned __int128;
 using i8 = ::std::int8_t;
 using i16 = ::std::int16_t;
 using i32 = ::std::int32_t;
 using i64 = ::std::int64_t;
-using i128 = __int128;
+__extension__ using i128 = __int128;
 using usize = ::std::size_t;
 using isize = ::std::ptrdiff_t;
 

@@ -312,7 +312,7 @@ Result format_erased(const void* value, Formatter& f) {
 // returns its error (or `None`) from the enclosing function, converting the
 // error to that function's error type.
 #define QUON_TRY(...)                                                             \
-  ({                                                                              \
+  __extension__({                                                                 \
     auto&& quon_try_value_ = (__VA_ARGS__);                                       \
     if (QUON_UNLIKELY(::quon::core::result::try_failed(quon_try_value_)))         \
       return ::quon::core::result::try_residual(::std::move(quon_try_value_));    \

@@ -21,6 +21,10 @@
 #include "quon/std/sys/unix/init.hpp"
 #include "quon/std/sys_common/backtrace.hpp"
 
+// `unix` is a predefined macro in GNU modes; the namespace needs the name.
+#pragma push_macro("unix")
+#undef unix
+
 namespace quon::std::rt {
 
 namespace sigpipe = sys::unix::sigpipe;
@@ -70,3 +74,5 @@ int lang_start(F&& main, int argc, char** argv, u8 sigpipe = sigpipe::DEFAULT) {
 }
 
 }  // namespace quon::std::rt
+
+#pragma pop_macro("unix")

@@ -17,6 +17,10 @@
 #include "quon/core/time.hpp"
 #include "quon/std/sys/unix/time.hpp"
 
+// `unix` is a predefined macro in GNU modes; the namespace needs the name.
+#pragma push_macro("unix")
+#undef unix
+
 namespace quon::std::time {
 
 using core::time::Duration;
@@ -166,3 +170,5 @@ struct Display<::quon::std::time::SystemTimeError> {
 };
 
 }  // namespace quon::core::fmt
+
+#pragma pop_macro("unix")

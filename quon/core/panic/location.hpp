@@ -6,9 +6,19 @@
 // the function that declares it, so panics name the caller's line, not ours.
 #pragma once
 
-#include <source_location>
-
 #include "quon/core/primitive.hpp"
+
+// GCC 12 has no `__builtin_COLUMN`; Clang 14 has no `<source_location>`.
+#if __has_builtin(__builtin_COLUMN)
+#define QUON_CALLER_FILE __builtin_FILE()
+#define QUON_CALLER_LINE __builtin_LINE()
+#define QUON_CALLER_COLUMN __builtin_COLUMN()
+#else
+#include <source_location>
+#define QUON_CALLER_FILE ::std::source_location::current().file_name()
+#define QUON_CALLER_LINE ::std::source_location::current().line()
+#define QUON_CALLER_COLUMN ::std::source_location::current().column()
+#endif
 
 namespace quon::core::str {
 class Str;
@@ -19,9 +29,9 @@ namespace quon::core::panic::location {
 class Location {
  public:
   // The call site, when used as a defaulted argument (`Location loc = {}`).
-  consteval Location(::std::source_location here = ::std::source_location::current())
-      : file_(here.file_name()), file_len_(__builtin_strlen(here.file_name())),
-        line_(here.line()), col_(here.column()) {}
+  consteval Location(const char* file = QUON_CALLER_FILE, u32 line = QUON_CALLER_LINE,
+                     u32 col = QUON_CALLER_COLUMN)
+      : file_(file), file_len_(__builtin_strlen(file)), line_(line), col_(col) {}
 
   // A location built from parts, for code that reports a fixed place.
   static constexpr Location internal_constructor(const char* file, usize file_len, u32 line,

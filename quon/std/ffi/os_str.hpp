@@ -24,6 +24,10 @@
 #include "quon/core/str/lossy.hpp"
 #include "quon/std/sys/unix/os_str.hpp"
 
+// `unix` is a predefined macro in GNU modes; the namespace needs the name.
+#pragma push_macro("unix")
+#undef unix
+
 namespace quon::std::ffi::os_str {
 
 class OsString;
@@ -277,3 +281,5 @@ struct Hash<::quon::std::ffi::OsString> {
 template <>
 inline constexpr bool is_equivalent<::quon::std::ffi::OsStr, ::quon::std::ffi::OsString> = true;
 }  // namespace quon::core::hash
+
+#pragma pop_macro("unix")

@@ -30,6 +30,10 @@
 #include "quon/std/sys/unix/decode_error_kind.hpp"
 #include "quon/std/sys/unix/os.hpp"
 
+// `unix` is a predefined macro in GNU modes; the namespace needs the name.
+#pragma push_macro("unix")
+#undef unix
+
 namespace quon::std::io::error {
 
 using core::error::BoxedError;
@@ -163,3 +167,5 @@ struct Debug<::quon::std::io::error::Error> {
   static Result fmt(const ::quon::std::io::error::Error& e, Formatter& f) { return e.fmt_debug(f); }
 };
 }  // namespace quon::core::fmt
+
+#pragma pop_macro("unix")

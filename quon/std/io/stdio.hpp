@@ -45,6 +45,10 @@
 #include "quon/std/sync/remutex.hpp"
 #include "quon/std/sys/unix/stdio.hpp"
 
+// `unix` is a predefined macro in GNU modes; the namespace needs the name.
+#pragma push_macro("unix")
+#undef unix
+
 namespace quon::std::io::stdio {
 
 // The closed-descriptor rule: `EBADF` (the descriptor is not open) counts as
@@ -376,3 +380,5 @@ struct Debug<::quon::std::io::stdio::StderrLock> {
   }
 };
 }  // namespace quon::core::fmt
+
+#pragma pop_macro("unix")

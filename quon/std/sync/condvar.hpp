@@ -25,6 +25,10 @@
 #include "quon/std/sys/unix/locks/pthread_condvar.hpp"
 #include "quon/std/time.hpp"
 
+// `unix` is a predefined macro in GNU modes; the namespace needs the name.
+#pragma push_macro("unix")
+#undef unix
+
 namespace quon::std::sync {
 
 // Whether a timed wait returned because its time ran out.
@@ -136,3 +140,5 @@ struct Debug<::quon::std::sync::WaitTimeoutResult> {
   }
 };
 }  // namespace quon::core::fmt
+
+#pragma pop_macro("unix")

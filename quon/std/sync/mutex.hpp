@@ -22,6 +22,10 @@
 #include "quon/std/sync/poison.hpp"
 #include "quon/std/sys/unix/locks/pthread_mutex.hpp"
 
+// `unix` is a predefined macro in GNU modes; the namespace needs the name.
+#pragma push_macro("unix")
+#undef unix
+
 namespace quon::std::sync {
 
 class Condvar;
@@ -138,3 +142,5 @@ struct Debug<::quon::std::sync::Mutex<T>> {
   }
 };
 }  // namespace quon::core::fmt
+
+#pragma pop_macro("unix")

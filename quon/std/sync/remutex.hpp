@@ -18,6 +18,10 @@
 #include "quon/core/option.hpp"
 #include "quon/std/sys/unix/locks/pthread_mutex.hpp"
 
+// `unix` is a predefined macro in GNU modes; the namespace needs the name.
+#pragma push_macro("unix")
+#undef unix
+
 namespace quon::std::sync::remutex {
 
 // A number that identifies the calling thread among live threads: the
@@ -129,3 +133,5 @@ struct Display<::quon::std::sync::ReentrantMutexGuard<T>> {
   }
 };
 }  // namespace quon::core::fmt
+
+#pragma pop_macro("unix")

@@ -23,6 +23,10 @@
 #include "quon/std/sync/poison.hpp"
 #include "quon/std/sys/unix/locks/pthread_rwlock.hpp"
 
+// `unix` is a predefined macro in GNU modes; the namespace needs the name.
+#pragma push_macro("unix")
+#undef unix
+
 namespace quon::std::sync {
 
 template <class T>
@@ -197,3 +201,5 @@ struct Debug<::quon::std::sync::RwLock<T>> {
   }
 };
 }  // namespace quon::core::fmt
+
+#pragma pop_macro("unix")

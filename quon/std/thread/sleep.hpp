@@ -8,6 +8,10 @@
 #include "quon/core/time.hpp"
 #include "quon/std/sys/unix/thread.hpp"
 
+// `unix` is a predefined macro in GNU modes; the namespace needs the name.
+#pragma push_macro("unix")
+#undef unix
+
 namespace quon::std::thread {
 
 // Sleeps for at least `d`, also when signal handlers interrupt the sleep. A
@@ -19,3 +23,5 @@ inline void sleep_ms(u32 ms) { sleep(Duration::from_millis(ms)); }
 inline void yield_now() { sys::unix::thread::yield_now(); }
 
 }  // namespace quon::std::thread
+
+#pragma pop_macro("unix")

@@ -21,6 +21,10 @@
 #include "quon/std/sys/unix/thread_parking/darwin.hpp"
 #include "quon/std/thread/id.hpp"
 
+// `unix` is a predefined macro in GNU modes; the namespace needs the name.
+#pragma push_macro("unix")
+#undef unix
+
 namespace quon::std::thread {
 
 using sys::unix::thread_parking::Parker;
@@ -118,3 +122,5 @@ struct Debug<::quon::std::thread::Thread> {
   QUON_EXPORT static Result fmt(const ::quon::std::thread::Thread& t, Formatter& f);
 };
 }  // namespace quon::core::fmt
+
+#pragma pop_macro("unix")

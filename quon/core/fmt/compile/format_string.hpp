@@ -285,7 +285,7 @@ struct Check {
     return GIVEN;
   }
 
-  static consteval bool diagnose() {
+  static constexpr bool diagnose() {
     if constexpr (T::parsed.error != ParseError::None) {
       return MalformedFormatString<T::parsed.error, ByteOffset<T::parsed.error_at>>::ok;
     } else if constexpr (T::layout.args_needed > GIVEN) {
@@ -305,8 +305,12 @@ struct Check {
       return true;
     }
   }
-  static constexpr bool ok = diagnose();
+  static const bool ok;
 };
+// Defined outside the class: its member functions are usable only once the
+// class is complete (Clang holds to that for in-class initialisers).
+template <Literal S, class... A>
+constexpr bool Check<S, A...>::ok = Check<S, A...>::diagnose();
 
 // A compiled record with its argument array. It refers to the arguments, so it
 // lives only as long as they do: pass it on within the same expression.

@@ -8,9 +8,15 @@
 
 #include "quon/config.hpp"
 
+// `unix` is a predefined macro in GNU modes; the namespace needs the name.
+#pragma push_macro("unix")
+#undef unix
+
 namespace quon::std::sys::unix {
 
 // The C library's `abort()`.
 [[noreturn]] QUON_EXPORT void abort_internal();
 
 }  // namespace quon::std::sys::unix
+
+#pragma pop_macro("unix")

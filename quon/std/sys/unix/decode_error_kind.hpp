@@ -6,6 +6,10 @@
 #include "quon/config.hpp"
 #include "quon/std/io/error/kind.hpp"
 
+// `unix` is a predefined macro in GNU modes; the namespace needs the name.
+#pragma push_macro("unix")
+#undef unix
+
 namespace quon::std::sys::unix {
 
 // The kind of `errno` value `code`; `Uncategorized` for codes without one
@@ -13,3 +17,5 @@ namespace quon::std::sys::unix {
 QUON_EXPORT io::error::ErrorKind decode_error_kind(i32 code);
 
 }  // namespace quon::std::sys::unix
+
+#pragma pop_macro("unix")

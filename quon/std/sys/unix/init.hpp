@@ -11,6 +11,10 @@
 #include "quon/config.hpp"
 #include "quon/core/primitive.hpp"
 
+// `unix` is a predefined macro in GNU modes; the namespace needs the name.
+#pragma push_macro("unix")
+#undef unix
+
 namespace quon::std::sys::unix {
 
 // What start-up does with SIGPIPE (the mode byte of `init`).
@@ -33,3 +37,5 @@ extern QUON_EXPORT ::std::atomic<bool> UNIX_SIGPIPE_ATTR_SPECIFIED;
 QUON_EXPORT void init(isize argc, const char* const* argv, u8 sigpipe);
 
 }  // namespace quon::std::sys::unix
+
+#pragma pop_macro("unix")

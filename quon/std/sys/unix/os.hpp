@@ -7,6 +7,10 @@
 #include "quon/alloc/string.hpp"
 #include "quon/config.hpp"
 
+// `unix` is a predefined macro in GNU modes; the namespace needs the name.
+#pragma push_macro("unix")
+#undef unix
+
 namespace quon::std::sys::unix::os {
 
 // The calling thread's last error code (`errno`, which the C library defines
@@ -21,3 +25,5 @@ QUON_EXPORT void set_errno(i32 code);
 QUON_EXPORT String error_string(i32 code);
 
 }  // namespace quon::std::sys::unix::os
+
+#pragma pop_macro("unix")

@@ -19,6 +19,10 @@
 #include "quon/core/slice/slice.hpp"
 #include "quon/core/str/converts.hpp"
 
+// `unix` is a predefined macro in GNU modes; the namespace needs the name.
+#pragma push_macro("unix")
+#undef unix
+
 namespace quon::std::sys::unix::os_str {
 
 using Bytes = core::slice::Slice<const u8>;
@@ -115,3 +119,5 @@ class Buf {
 inline Buf Slice::to_owned() const { return Buf::from_vec(Vec<u8>::from_slice(inner_)); }
 
 }  // namespace quon::std::sys::unix::os_str
+
+#pragma pop_macro("unix")

@@ -18,6 +18,10 @@
 #include "quon/config.hpp"
 #include "quon/core/primitive.hpp"
 
+// `unix` is a predefined macro in GNU modes; the namespace needs the name.
+#pragma push_macro("unix")
+#undef unix
+
 namespace quon::std::sys::unix::stack_overflow {
 
 // The usable size of each alternate signal stack.
@@ -81,3 +85,5 @@ QUON_EXPORT void signal_handler(int signum, siginfo_t* info, void* context);
 }  // namespace imp
 
 }  // namespace quon::std::sys::unix::stack_overflow
+
+#pragma pop_macro("unix")

@@ -20,6 +20,10 @@
 #include "quon/std/io/read.hpp"
 #include "quon/std/io/write.hpp"
 
+// `unix` is a predefined macro in GNU modes; the namespace needs the name.
+#pragma push_macro("unix")
+#undef unix
+
 namespace quon::std::sys::unix::stdio {
 
 // The largest count one `read` or `write` passes on.
@@ -82,3 +86,5 @@ struct WriteAdapter<::quon::std::sys::unix::stdio::FdWriter<FD>> {
   using Type = ::quon::std::sys::unix::stdio::FmtAdapter;
 };
 }  // namespace quon::core::fmt
+
+#pragma pop_macro("unix")

@@ -7,6 +7,10 @@
 #include "quon/core/time.hpp"
 #include "quon/std/io/error.hpp"
 
+// `unix` is a predefined macro in GNU modes; the namespace needs the name.
+#pragma push_macro("unix")
+#undef unix
+
 namespace quon::std::sys::unix::thread {
 
 // Sleeps for `d`, resuming after signal handlers until all of it has passed.
@@ -22,3 +26,5 @@ QUON_EXPORT void yield_now();
 QUON_EXPORT io::Result<core::num::NonZeroUsize> available_parallelism();
 
 }  // namespace quon::std::sys::unix::thread
+
+#pragma pop_macro("unix")

@@ -8,6 +8,10 @@
 
 #include "quon/config.hpp"
 
+// `unix` is a predefined macro in GNU modes; the namespace needs the name.
+#pragma push_macro("unix")
+#undef unix
+
 namespace quon::std::sys::unix::thread_local_dtor {
 
 using Dtor = void (*)(void* object);
@@ -19,3 +23,5 @@ using Dtor = void (*)(void* object);
 QUON_EXPORT void register_dtor(void* object, Dtor dtor);
 
 }  // namespace quon::std::sys::unix::thread_local_dtor
+
+#pragma pop_macro("unix")

@@ -15,6 +15,10 @@
 #include "quon/core/result.hpp"
 #include "quon/core/time.hpp"
 
+// `unix` is a predefined macro in GNU modes; the namespace needs the name.
+#pragma push_macro("unix")
+#undef unix
+
 namespace quon::std::sys::unix::time {
 
 inline constexpr i64 NSEC_PER_SEC = 1'000'000'000;
@@ -74,3 +78,5 @@ class Instant {
 }  // namespace inner
 
 }  // namespace quon::std::sys::unix::time
+
+#pragma pop_macro("unix")

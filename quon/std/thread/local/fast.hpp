@@ -19,6 +19,10 @@
 #include "quon/std/panicking.hpp"
 #include "quon/std/sys/unix/thread_local_dtor.hpp"
 
+// `unix` is a predefined macro in GNU modes; the namespace needs the name.
+#pragma push_macro("unix")
+#undef unix
+
 namespace quon::std::thread::local::fast {
 
 enum class DtorState : u8 { Unregistered = 0, Registered = 1, RunningOrHasRun = 2 };
@@ -181,3 +185,5 @@ QUON_INLINE T* eager(Init init) {
 }
 
 }  // namespace quon::std::thread::local::fast
+
+#pragma pop_macro("unix")

@@ -16,6 +16,10 @@
 #include "quon/config.hpp"
 #include "quon/core/primitive.hpp"
 
+// `unix` is a predefined macro in GNU modes; the namespace needs the name.
+#pragma push_macro("unix")
+#undef unix
+
 namespace quon::std::sys::unix::darwin {
 
 struct dispatch_semaphore_s {
@@ -51,3 +55,5 @@ QUON_EXPORT dispatch_time_t dispatch_time(dispatch_time_t when, i64 delta_ns);
 QUON_EXPORT void dispatch_release(dispatch_semaphore_t sema);
 
 }  // namespace quon::std::sys::unix::darwin
+
+#pragma pop_macro("unix")

@@ -13,6 +13,10 @@
 
 #include "quon/core/primitive.hpp"
 
+// `unix` is a predefined macro in GNU modes; the namespace needs the name.
+#pragma push_macro("unix")
+#undef unix
+
 namespace quon::std::sys::unix::darwin {
 
 using kern_return_t = int;
@@ -39,3 +43,5 @@ inline kern_return_t mach_timebase_info(mach_timebase_info_data_t* info) {
 }
 
 }  // namespace quon::std::sys::unix::darwin
+
+#pragma pop_macro("unix")

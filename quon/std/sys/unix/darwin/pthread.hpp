@@ -13,6 +13,10 @@
 #include "quon/config.hpp"
 #include "quon/core/primitive.hpp"
 
+// `unix` is a predefined macro in GNU modes; the namespace needs the name.
+#pragma push_macro("unix")
+#undef unix
+
 namespace quon::std::sys::unix::darwin {
 
 // The highest address of `thread`'s stack; null when the system cannot say.
@@ -25,3 +29,5 @@ QUON_EXPORT usize pthread_get_stacksize_np(pthread_t thread);
 QUON_EXPORT int pthread_setname_np(const char* name);
 
 }  // namespace quon::std::sys::unix::darwin
+
+#pragma pop_macro("unix")

@@ -10,9 +10,15 @@
 
 #include "quon/config.hpp"
 
+// `unix` is a predefined macro in GNU modes; the namespace needs the name.
+#pragma push_macro("unix")
+#undef unix
+
 namespace quon::std::sys::unix::darwin {
 
 // Panics: never; aborts with a fatal runtime error when out of memory.
 QUON_EXPORT void _tlv_atexit(void (*func)(void*), void* arg);
 
 }  // namespace quon::std::sys::unix::darwin
+
+#pragma pop_macro("unix")

@@ -18,6 +18,10 @@
 #include "quon/std/sys/unix/locks/pthread_mutex.hpp"
 #include "quon/std/sys_common/lazy_box.hpp"
 
+// `unix` is a predefined macro in GNU modes; the namespace needs the name.
+#pragma push_macro("unix")
+#undef unix
+
 namespace quon::std::sys::unix::locks {
 
 struct AllocatedCondvar {
@@ -53,3 +57,5 @@ class Condvar {
 };
 
 }  // namespace quon::std::sys::unix::locks
+
+#pragma pop_macro("unix")

@@ -13,6 +13,10 @@
 #include "quon/config.hpp"
 #include "quon/std/sys_common/lazy_box.hpp"
 
+// `unix` is a predefined macro in GNU modes; the namespace needs the name.
+#pragma push_macro("unix")
+#undef unix
+
 namespace quon::std::sys::unix::locks {
 
 struct AllocatedMutex {
@@ -46,3 +50,5 @@ class Mutex {
 };
 
 }  // namespace quon::std::sys::unix::locks
+
+#pragma pop_macro("unix")

@@ -13,6 +13,10 @@
 #include "quon/core/option.hpp"
 #include "quon/std/sys_common/thread_info.hpp"
 
+// `unix` is a predefined macro in GNU modes; the namespace needs the name.
+#pragma push_macro("unix")
+#undef unix
+
 namespace quon::std::sys::unix::thread::guard {
 
 using sys_common::thread_info::StackGuard;
@@ -31,3 +35,5 @@ QUON_EXPORT Option<StackGuard> init();
 QUON_EXPORT Option<StackGuard> current();
 
 }  // namespace quon::std::sys::unix::thread::guard
+
+#pragma pop_macro("unix")

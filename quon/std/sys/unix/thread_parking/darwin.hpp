@@ -15,6 +15,10 @@
 #include "quon/core/time.hpp"
 #include "quon/std/sys/unix/darwin/dispatch.hpp"
 
+// `unix` is a predefined macro in GNU modes; the namespace needs the name.
+#pragma push_macro("unix")
+#undef unix
+
 namespace quon::std::sys::unix::thread_parking::darwin {
 
 class Parker {
@@ -47,3 +51,5 @@ class Parker {
 namespace quon::std::sys::unix::thread_parking {
 using darwin::Parker;
 }
+
+#pragma pop_macro("unix")
