@@ -175,38 +175,10 @@ class Hasher {
   [[no_unique_address]] R marker_;
 };
 
-template <class R>
-class Keyed {
+// A hasher that is another one under a new name: every call goes to `inner`.
+template <class H>
+class Forward {
  public:
-  static constexpr Keyed make() { return Keyed(0, 0); }
-  static constexpr Keyed new_with_keys(u64 k0, u64 k1) { return Keyed(k0, k1); }
-
-  QUON_INLINE void write(slice::Slice<const u8> bytes) { hasher.write(bytes); }
-  QUON_INLINE void write_u8(u8 x) { hasher.write_u8(x); }
-  QUON_INLINE void write_u16(u16 x) { hasher.write_u16(x); }
-  QUON_INLINE void write_u32(u32 x) { hasher.write_u32(x); }
-  QUON_INLINE void write_u64(u64 x) { hasher.write_u64(x); }
-  QUON_INLINE void write_usize(usize x) { hasher.write_usize(x); }
-  void write_u128(u128 x) { hasher.write_u128(x); }
-  QUON_INLINE u64 finish() const { return hasher.finish(); }
-
-  Hasher<R> hasher;
-
- private:
-  constexpr Keyed(u64 k0, u64 k1) : hasher(Hasher<R>::new_with_keys(k0, k1)) {}
-};
-
-using SipHasher13 = Keyed<Sip13Rounds>;
-using SipHasher24 = Keyed<Sip24Rounds>;
-
-// SipHash-2-4 under its plain name.
-class SipHasher {
- public:
-  static constexpr SipHasher make() { return SipHasher(SipHasher24::make()); }
-  static constexpr SipHasher new_with_keys(u64 k0, u64 k1) {
-    return SipHasher(SipHasher24::new_with_keys(k0, k1));
-  }
-
   QUON_INLINE void write(slice::Slice<const u8> bytes) { inner.write(bytes); }
   QUON_INLINE void write_u8(u8 x) { inner.write_u8(x); }
   QUON_INLINE void write_u16(u16 x) { inner.write_u16(x); }
@@ -216,10 +188,37 @@ class SipHasher {
   void write_u128(u128 x) { inner.write_u128(x); }
   QUON_INLINE u64 finish() const { return inner.finish(); }
 
-  SipHasher24 inner;
+  H inner;
+
+ protected:
+  constexpr explicit Forward(H h) : inner(h) {}
+};
+
+// `SipHasher13` and `SipHasher24`: their Debug form names the one field
+// "hasher".
+template <class R>
+class Keyed : public Forward<Hasher<R>> {
+ public:
+  static constexpr Keyed make() { return Keyed(0, 0); }
+  static constexpr Keyed new_with_keys(u64 k0, u64 k1) { return Keyed(k0, k1); }
 
  private:
-  constexpr explicit SipHasher(SipHasher24 h) : inner(h) {}
+  constexpr Keyed(u64 k0, u64 k1) : Forward<Hasher<R>>(Hasher<R>::new_with_keys(k0, k1)) {}
+};
+
+using SipHasher13 = Keyed<Sip13Rounds>;
+using SipHasher24 = Keyed<Sip24Rounds>;
+
+// SipHash-2-4 under its plain name.
+class SipHasher : public Forward<SipHasher24> {
+ public:
+  static constexpr SipHasher make() { return SipHasher(SipHasher24::make()); }
+  static constexpr SipHasher new_with_keys(u64 k0, u64 k1) {
+    return SipHasher(SipHasher24::new_with_keys(k0, k1));
+  }
+
+ private:
+  constexpr explicit SipHasher(SipHasher24 h) : Forward(h) {}
 };
 
 // What Debug prints in place of a key or a word derived from one.
@@ -268,7 +267,7 @@ template <class R>
 struct Debug<hash::sip::Keyed<R>> {
   static Result fmt(const hash::sip::Keyed<R>& s, Formatter& f) {
     constexpr bool sip13 = ::std::is_same_v<R, hash::sip::Sip13Rounds>;
-    return f.debug_struct_field1_finish(sip13 ? "SipHasher13" : "SipHasher24", "hasher", s.hasher);
+    return f.debug_struct_field1_finish(sip13 ? "SipHasher13" : "SipHasher24", "hasher", s.inner);
   }
 };
 template <>

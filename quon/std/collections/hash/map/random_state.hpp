@@ -16,25 +16,14 @@
 namespace quon::std::collections::hash::map {
 
 // SipHash-1-3: the hashers `RandomState` builds.
-class DefaultHasher {
+class DefaultHasher : public core::hash::sip::Forward<core::hash::sip::SipHasher13> {
  public:
   // Keys of zero: the same hashes in every run.
   static constexpr DefaultHasher make() { return DefaultHasher(core::hash::sip::SipHasher13::make()); }
 
-  QUON_INLINE void write(Slice<const u8> bytes) { inner.write(bytes); }
-  QUON_INLINE void write_u8(u8 x) { inner.write_u8(x); }
-  QUON_INLINE void write_u16(u16 x) { inner.write_u16(x); }
-  QUON_INLINE void write_u32(u32 x) { inner.write_u32(x); }
-  QUON_INLINE void write_u64(u64 x) { inner.write_u64(x); }
-  QUON_INLINE void write_usize(usize x) { inner.write_usize(x); }
-  void write_u128(u128 x) { inner.write_u128(x); }
-  QUON_INLINE u64 finish() const { return inner.finish(); }
-
-  core::hash::sip::SipHasher13 inner;
-
  private:
   friend class RandomState;
-  constexpr explicit DefaultHasher(core::hash::sip::SipHasher13 h) : inner(h) {}
+  constexpr explicit DefaultHasher(core::hash::sip::SipHasher13 h) : Forward(h) {}
 };
 
 class RandomState {
