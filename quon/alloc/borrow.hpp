@@ -9,7 +9,7 @@
 // owned form (`Str` owns as `String`).
 #pragma once
 
-#include <memory>
+#include "quon/core/construct_at.hpp"
 #include <utility>
 
 #include "quon/core/fmt.hpp"

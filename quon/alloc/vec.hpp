@@ -11,7 +11,7 @@
 // makes a copy explicitly. A moved-from `Vec` is empty.
 #pragma once
 
-#include <memory>
+#include "quon/core/construct_at.hpp"
 #include <new>
 #include <type_traits>
 #include <utility>

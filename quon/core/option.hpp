@@ -11,7 +11,7 @@
 #pragma once
 
 #include <concepts>
-#include <memory>
+#include "quon/core/construct_at.hpp"
 #include <new>
 #include <type_traits>
 #include <utility>

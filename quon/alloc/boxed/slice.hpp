@@ -8,7 +8,7 @@
 // It moves and never copies; `clone()` copies. A moved-from one is empty.
 #pragma once
 
-#include <memory>
+#include "quon/core/construct_at.hpp"
 #include <type_traits>
 #include <utility>
 

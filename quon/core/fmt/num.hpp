@@ -12,7 +12,6 @@
 // bits of their two's complement: -1i8 in `{:x}` is "ff".
 #pragma once
 
-#include <atomic>
 #include <concepts>
 #include <type_traits>
 
@@ -214,15 +213,5 @@ struct Pointer<T*> {
 template <class T>
   requires ::std::is_object_v<T> || ::std::is_void_v<T> || ::std::is_function_v<T>
 struct Debug<T*> : Pointer<T*> {};
-
-// Atomics print the value they hold, loaded with relaxed ordering.
-template <class T>
-  requires Implements<Debug, T> &&
-           (Integer<T> || ::std::same_as<T, bool> || ::std::is_pointer_v<T>)
-struct Debug<::std::atomic<T>> {
-  static Result fmt(const ::std::atomic<T>& a, Formatter& f) {
-    return Debug<T>::fmt(a.load(::std::memory_order_relaxed), f);
-  }
-};
 
 }  // namespace quon::core::fmt

@@ -12,7 +12,7 @@
 // not touch its own cell: that waits forever.
 #pragma once
 
-#include <memory>
+#include "quon/core/construct_at.hpp"
 #include <type_traits>
 #include <utility>
 

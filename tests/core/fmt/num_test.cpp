@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "core/fmt/support.hpp"
+#include "quon/core/fmt/atomic.hpp"
 
 using namespace fmt_test;
 namespace num = quon::core::fmt::num;

@@ -9,7 +9,7 @@
 
 using namespace stdio_test;
 using quon::std::io::stdio::handle_ebadf;
-namespace sys = quon::std::sys::unix::stdio;
+namespace fd = quon::std::sys::unix::fd;
 
 TEST(Stdio, OnlyEbadfCountsAsSuccess) {
   auto os = [](int code) -> io::Result<usize> { return Err(io::Error::from_raw_os_error(code)); };
@@ -63,8 +63,8 @@ TEST(Stdio, VectoredCallsPassAtMost1024Slices) {
     out.emplace_back(Slice<const u8>::from_raw_parts(&b, 1));
     in.emplace_back(Slice<u8>::from_raw_parts(&b, 1));
   }
-  EXPECT_EQ(sys::write_vectored(null, Slice<const io::IoSlice>::from_raw_parts(out.data(), out.size())).unwrap(), 1024u);
-  EXPECT_EQ(sys::read_vectored(zero, Slice<io::IoSliceMut>::from_raw_parts(in.data(), in.size())).unwrap(), 1024u);
+  EXPECT_EQ(fd::write_vectored(fd::BorrowedFd::borrow_raw(null), Slice<const io::IoSlice>::from_raw_parts(out.data(), out.size())).unwrap(), 1024u);
+  EXPECT_EQ(fd::read_vectored(fd::BorrowedFd::borrow_raw(zero), Slice<io::IoSliceMut>::from_raw_parts(in.data(), in.size())).unwrap(), 1024u);
   ::close(null);
   ::close(zero);
 }

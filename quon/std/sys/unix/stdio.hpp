@@ -6,9 +6,9 @@
 //     io::Result<void> r = io::write_fmt(err, "fatal: {}\n"_f, what);
 //     (void)core::fmt::write(err, "as a text sink, errors dropped\n"_f);
 //
-// One call passes at most 2^31 - 2 bytes and 1024 slices, the platform's
-// limits; longer requests are partial reads or writes, which the loops of
-// `io::Read` and `io::Write` complete. Errors are reported as they come:
+// Each call is one call of `sys::unix::fd`, with its limits (2^31 - 2 bytes,
+// 1024 slices); longer requests are partial reads or writes, which the loops
+// of `io::Read` and `io::Write` complete. Errors are reported as they come:
 // the closed-descriptor rule lives above, in `std::io::stdio`.
 #pragma once
 
@@ -19,6 +19,7 @@
 #include "quon/std/io/io_slice.hpp"
 #include "quon/std/io/read.hpp"
 #include "quon/std/io/write.hpp"
+#include "quon/std/sys/unix/fd.hpp"
 
 // `unix` is a predefined macro in GNU modes; the namespace needs the name.
 #pragma push_macro("unix")
@@ -26,36 +27,28 @@
 
 namespace quon::std::sys::unix::stdio {
 
-// The largest count one `read` or `write` passes on.
-inline constexpr usize READ_LIMIT = 0x7fff'fffe;
-
-// One clamped call on `fd` each; `EINTR` comes back as `Interrupted`.
-QUON_EXPORT io::Result<usize> read(i32 fd, Slice<u8> buf);
-QUON_EXPORT io::Result<usize> read_vectored(i32 fd, Slice<io::IoSliceMut> bufs);
-QUON_EXPORT io::Result<void> read_buf(i32 fd, io::BorrowedCursor cursor);
-QUON_EXPORT io::Result<usize> write(i32 fd, Slice<const u8> buf);
-QUON_EXPORT io::Result<usize> write_vectored(i32 fd, Slice<const io::IoSlice> bufs);
-
 class Stdin final : public io::Read {
  public:
-  io::Result<usize> read(Slice<u8> buf) override { return stdio::read(0, buf); }
-  io::Result<usize> read_vectored(Slice<io::IoSliceMut> bufs) override {
-    return stdio::read_vectored(0, bufs);
-  }
+  io::Result<usize> read(Slice<u8> buf) override { return fd::read(FD, buf); }
+  io::Result<usize> read_vectored(Slice<io::IoSliceMut> bufs) override { return fd::read_vectored(FD, bufs); }
   bool is_read_vectored() const override { return true; }
-  io::Result<void> read_buf(io::BorrowedCursor cursor) override { return stdio::read_buf(0, cursor); }
+  io::Result<void> read_buf(io::BorrowedCursor cursor) override { return fd::read_buf(FD, cursor); }
+
+ private:
+  static constexpr fd::BorrowedFd FD = fd::BorrowedFd::borrow_raw(0);
 };
 
-// Standard output (`FD` 1) or standard error (`FD` 2).
-template <i32 FD>
+// Standard output (`N` 1) or standard error (`N` 2).
+template <fd::RawFd N>
 class FdWriter final : public io::Write {
  public:
-  io::Result<usize> write(Slice<const u8> buf) override { return stdio::write(FD, buf); }
-  io::Result<usize> write_vectored(Slice<const io::IoSlice> bufs) override {
-    return stdio::write_vectored(FD, bufs);
-  }
+  io::Result<usize> write(Slice<const u8> buf) override { return fd::write(FD, buf); }
+  io::Result<usize> write_vectored(Slice<const io::IoSlice> bufs) override { return fd::write_vectored(FD, bufs); }
   bool is_write_vectored() const override { return true; }
   io::Result<void> flush() override { return Ok(); }
+
+ private:
+  static constexpr fd::BorrowedFd FD = fd::BorrowedFd::borrow_raw(N);
 };
 
 using Stdout = FdWriter<1>;
@@ -81,8 +74,8 @@ class FmtAdapter final : public core::fmt::Write {
 }  // namespace quon::std::sys::unix::stdio
 
 namespace quon::core::fmt {
-template <::quon::i32 FD>
-struct WriteAdapter<::quon::std::sys::unix::stdio::FdWriter<FD>> {
+template <::quon::i32 N>
+struct WriteAdapter<::quon::std::sys::unix::stdio::FdWriter<N>> {
   using Type = ::quon::std::sys::unix::stdio::FmtAdapter;
 };
 }  // namespace quon::core::fmt

@@ -7,6 +7,7 @@
 
 #include "quon/core/fmt.hpp"
 #include "quon/core/panicking.hpp"
+#include "quon/std/sys/unix/cvt.hpp"
 
 namespace quon::std::sys::unix::thread {
 
@@ -35,8 +36,7 @@ void sleep(Duration d) {
 void yield_now() { (void)sched_yield(); }
 
 io::Result<core::num::NonZeroUsize> available_parallelism() {
-  long n = sysconf(_SC_NPROCESSORS_ONLN);
-  if (n == -1) return Err(io::Error::last_os_error());
+  long n = QUON_TRY(cvt(sysconf(_SC_NPROCESSORS_ONLN)));
   if (n == 0) return Err(io::Error::from_static_message(io::error::constants::UNKNOWN_PARALLELISM));
   return Ok(core::num::NonZeroUsize::new_unchecked(usize(n)));
 }

@@ -7,7 +7,6 @@
 // than using these directly.
 #pragma once
 
-#include <memory>
 #include <new>
 #include <type_traits>
 #include <utility>
