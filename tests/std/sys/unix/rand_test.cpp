@@ -1,8 +1,11 @@
+// test-labels: concurrency
 #include <dirent.h>
 #include <errno.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include "quon/prelude.hpp"
@@ -10,7 +13,7 @@
 #include "std/panics_caught.hpp"
 
 using namespace quon::prelude;
-namespace rand = quon::std::sys::unix::rand;
+namespace entropy = quon::std::sys::unix::rand;
 
 namespace {
 
@@ -49,12 +52,12 @@ class Rand : public panics_caught::Quiet {
 
 TEST_F(Rand, GetentropyIsAskedForAtMost256BytesAtATime) {
   std::vector<u8> buf(600, 0);
-  rand::imp::fill_bytes_using(Some(&fake_getentropy), Slice<u8>::from_raw_parts(buf.data(), 600));
+  entropy::imp::fill_bytes_using(Some(&fake_getentropy), Slice<u8>::from_raw_parts(buf.data(), 600));
   EXPECT_EQ(requests, (std::vector<usize>{256, 256, 88}));
   for (usize i = 0; i < 600; ++i) ASSERT_EQ(buf[i], i / 256 + 1) << i;
 
   requests.clear();
-  rand::imp::fill_bytes_using(Some(&fake_getentropy), Slice<u8>());
+  entropy::imp::fill_bytes_using(Some(&fake_getentropy), Slice<u8>());
   EXPECT_TRUE(requests.empty());  // nothing asked for, no call
 }
 
@@ -62,7 +65,7 @@ TEST_F(Rand, AGetentropyFailurePanicsWithItsErrno) {
   fail_errno = EIO;
   u8 buf[4];
   EXPECT_EQ(panics_caught::panic_message([&] {
-              rand::imp::fill_bytes_using(Some(&fake_getentropy), Slice<u8>(buf));
+              entropy::imp::fill_bytes_using(Some(&fake_getentropy), Slice<u8>(buf));
             }),
             "unexpected getentropy error: 5");
 }
@@ -70,8 +73,8 @@ TEST_F(Rand, AGetentropyFailurePanicsWithItsErrno) {
 TEST_F(Rand, WithoutGetentropyDevUrandomIsReadAndClosed) {
   usize before = open_descriptors();
   std::vector<u8> a(5000, 0), b(5000, 0);
-  rand::imp::fill_bytes_using(None, Slice<u8>::from_raw_parts(a.data(), a.size()));
-  rand::imp::fill_bytes_using(None, Slice<u8>::from_raw_parts(b.data(), b.size()));
+  entropy::imp::fill_bytes_using(None, Slice<u8>::from_raw_parts(a.data(), a.size()));
+  entropy::imp::fill_bytes_using(None, Slice<u8>::from_raw_parts(b.data(), b.size()));
   EXPECT_EQ(open_descriptors(), before);
   EXPECT_NE(a, b);
   // Every byte value turns up in 5000 random bytes (a miss is ~1e-6).
@@ -81,8 +84,21 @@ TEST_F(Rand, WithoutGetentropyDevUrandomIsReadAndClosed) {
 }
 
 TEST_F(Rand, KeysDifferFromCallToCall) {
-  auto first = rand::hashmap_random_keys();
-  auto second = rand::hashmap_random_keys();
+  auto first = entropy::hashmap_random_keys();
+  auto second = entropy::hashmap_random_keys();
   EXPECT_NE(first, second);
   EXPECT_NE(first.first, first.second);
+}
+
+// Threads that draw at once all get whole, distinct key pairs (the lookup of
+// `getentropy` races harmlessly).
+TEST_F(Rand, ThreadsDrawAtOnce) {
+  constexpr int THREADS = 4;
+  std::pair<u64, u64> keys[THREADS];
+  std::vector<std::thread> threads;
+  for (int t = 0; t < THREADS; ++t)
+    threads.emplace_back([&keys, t] { keys[t] = entropy::hashmap_random_keys(); });
+  for (auto& t : threads) t.join();
+  for (int a = 0; a < THREADS; ++a)
+    for (int b = a + 1; b < THREADS; ++b) EXPECT_NE(keys[a], keys[b]);
 }
