@@ -7,3 +7,4 @@
 
 #include "quon/core/hash/hash.hpp"
 #include "quon/core/hash/sip.hpp"
+#include "quon/core/hash/tuple.hpp"

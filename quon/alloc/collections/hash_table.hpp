@@ -15,7 +15,6 @@
 #pragma once
 
 #include <cstring>
-#include <memory>
 #include <new>
 #include <type_traits>
 #include <utility>
@@ -25,6 +24,7 @@
 #include "quon/alloc/collections/try_reserve_error.hpp"
 #include "quon/alloc/raw_vec.hpp"
 #include "quon/config.hpp"
+#include "quon/core/construct_at.hpp"
 #include "quon/core/option.hpp"
 #include "quon/core/result.hpp"
 

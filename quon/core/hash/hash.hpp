@@ -1,5 +1,3 @@
-// Part of quon/core/hash.hpp.
-//
 // `Hash<T>`: how a value feeds a hasher. A type is hashable when it has a
 // specialisation with a static `hash` taking any hasher:
 //
@@ -16,9 +14,7 @@
 #pragma once
 
 #include <concepts>
-#include <tuple>
 #include <type_traits>
-#include <utility>
 
 #include "quon/core/char_/char.hpp"
 #include "quon/core/primitive.hpp"
@@ -147,22 +143,5 @@ struct Hash<slice::Slice<T>> {
 };
 template <class T>
 inline constexpr bool is_equivalent<slice::Slice<T>, slice::Slice<const T>> = true;
-
-// Tuples feed their members in order.
-template <class... T>
-struct Hash<::std::tuple<T...>> {
-  template <class H>
-  static void hash(const ::std::tuple<T...>& t, H& state) {
-    ::std::apply([&](const auto&... member) { (hash::hash(member, state), ...); }, t);
-  }
-};
-template <class A, class B>
-struct Hash<::std::pair<A, B>> {
-  template <class H>
-  static void hash(const ::std::pair<A, B>& p, H& state) {
-    hash::hash(p.first, state);
-    hash::hash(p.second, state);
-  }
-};
 
 }  // namespace quon::core::hash
