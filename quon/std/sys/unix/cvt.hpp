@@ -11,6 +11,10 @@
 
 #include "quon/std/io/error.hpp"
 
+// `unix` is a predefined macro in GNU modes; the namespace needs the name.
+#pragma push_macro("unix")
+#undef unix
+
 namespace quon::std::sys::unix {
 
 // `r`, or the `errno` error when `r` is -1.
@@ -31,3 +35,5 @@ auto cvt_r(F&& f) -> decltype(cvt(f())) {
 }
 
 }  // namespace quon::std::sys::unix
+
+#pragma pop_macro("unix")

@@ -25,6 +25,10 @@
 #include "quon/std/io/write.hpp"
 #include "quon/std/os/fd.hpp"
 
+// `unix` is a predefined macro in GNU modes; the namespace needs the name.
+#pragma push_macro("unix")
+#undef unix
+
 namespace quon::std::sys::unix::fd {
 
 using std::os::fd::BorrowedFd;
@@ -98,3 +102,5 @@ struct Debug<::quon::std::sys::unix::fd::FileDesc> {
   }
 };
 }  // namespace quon::core::fmt
+
+#pragma pop_macro("unix")

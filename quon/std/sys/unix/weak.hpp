@@ -15,6 +15,10 @@
 #include "quon/config.hpp"
 #include "quon/core/option.hpp"
 
+// `unix` is a predefined macro in GNU modes; the namespace needs the name.
+#pragma push_macro("unix")
+#undef unix
+
 namespace quon::std::sys::unix::weak {
 
 // Not looked up yet; no function lives at address 1.
@@ -52,3 +56,5 @@ class DlsymWeak<R(A...)> {
 };
 
 }  // namespace quon::std::sys::unix::weak
+
+#pragma pop_macro("unix")

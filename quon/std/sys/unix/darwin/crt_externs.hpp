@@ -16,6 +16,10 @@
 
 #include "quon/config.hpp"
 
+// `unix` is a predefined macro in GNU modes; the namespace needs the name.
+#pragma push_macro("unix")
+#undef unix
+
 namespace quon::std::sys::unix::darwin {
 
 QUON_EXPORT char*** _NSGetEnviron();
@@ -23,3 +27,5 @@ QUON_EXPORT int* _NSGetArgc();
 QUON_EXPORT char*** _NSGetArgv();
 
 }  // namespace quon::std::sys::unix::darwin
+
+#pragma pop_macro("unix")

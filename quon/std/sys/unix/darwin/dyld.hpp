@@ -14,6 +14,10 @@
 #include "quon/config.hpp"
 #include "quon/core/primitive.hpp"
 
+// `unix` is a predefined macro in GNU modes; the namespace needs the name.
+#pragma push_macro("unix")
+#undef unix
+
 namespace quon::std::sys::unix::darwin {
 
 // 0 when the path and its NUL fit in `*bufsize` bytes at `buf`; otherwise
@@ -21,3 +25,5 @@ namespace quon::std::sys::unix::darwin {
 QUON_EXPORT int _NSGetExecutablePath(char* buf, u32* bufsize);
 
 }  // namespace quon::std::sys::unix::darwin
+
+#pragma pop_macro("unix")
