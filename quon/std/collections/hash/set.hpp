@@ -1,5 +1,5 @@
-// `HashSet<T, S = RandomState>`: distinct values in the same table as
-// `HashMap`, keyed the same way.
+// `HashSet<T, S = RandomState>`: distinct values, kept as the keys of a
+// `HashMap` whose values take no room.
 //
 //     HashSet<u64> seen;
 //     if (seen.insert(id)) first_time(id);
@@ -8,9 +8,8 @@
 
 #include <utility>
 
-#include "quon/alloc/collections/hash_table.hpp"
 #include "quon/core/fmt.hpp"
-#include "quon/core/hash.hpp"
+#include "quon/core/option.hpp"
 #include "quon/std/collections/hash/map.hpp"
 
 namespace quon::std::collections::hash::set {
@@ -20,149 +19,104 @@ using map::RandomState;
 
 template <class T, class S = RandomState>
 class HashSet {
-  using Table = ::quon::alloc::collections::hash_table::RawTable<T>;
+  struct Nothing {
+    bool operator==(const Nothing&) const = default;
+  };
+  using Map = map::HashMap<T, Nothing, S>;
 
  public:
-  HashSet() : hash_builder_() {}
-  explicit HashSet(S hash_builder) : hash_builder_(::std::move(hash_builder)) {}
-  static HashSet with_capacity(usize cap) { return HashSet(Table::with_capacity(cap), S()); }
+  HashSet() = default;
+  explicit HashSet(S hash_builder) : map_(::std::move(hash_builder)) {}
+  static HashSet with_capacity(usize cap) { return HashSet(Map::with_capacity(cap)); }
   static HashSet with_capacity_and_hasher(usize cap, S hash_builder) {
-    return HashSet(Table::with_capacity(cap), ::std::move(hash_builder));
+    return HashSet(Map::with_capacity_and_hasher(cap, ::std::move(hash_builder)));
   }
 
-  HashSet(HashSet&&) = default;
-  HashSet& operator=(HashSet&&) = default;
-  HashSet(const HashSet&) = delete;
-  HashSet& operator=(const HashSet&) = delete;
+  HashSet clone() const { return HashSet(map_.clone()); }
 
-  HashSet clone() const {
-    return HashSet(table_.clone_with([](const T& v) { return map::clone_value(v); }),
-                   hash_builder_);
-  }
-
-  usize len() const { return table_.len(); }
-  bool is_empty() const { return table_.len() == 0; }
-  usize capacity() const { return table_.capacity(); }
-  const S& hasher() const { return hash_builder_; }
+  usize len() const { return map_.len(); }
+  bool is_empty() const { return map_.is_empty(); }
+  usize capacity() const { return map_.capacity(); }
+  const S& hasher() const { return map_.hasher(); }
 
   template <KeyLike<T> Q>
   bool contains(const Q& value) const {
-    return find(value).is_some();
+    return map_.contains_key(value);
   }
   // The stored value equal to `value`.
   template <KeyLike<T> Q>
   Option<const T&> get(const Q& value) const {
-    Option<usize> i = find(value);
-    if (i.is_none()) return None;
-    return Option<const T&>(table_.at(i.unwrap_unchecked()));
+    auto kv = map_.get_key_value(value);
+    if (kv.is_none()) return None;
+    return Option<const T&>(kv.unwrap_unchecked().key);
   }
 
   // Adds `value`; false (and `value` dropped) when an equal one is there.
-  bool insert(T value) {
-    u64 hash = make_hash(value);
-    auto probe = table_.find_or_prepare_insert(hash, equals(value), rehasher());
-    if (probe.found) return false;
-    table_.insert_at(probe.index, hash, ::std::move(value));
-    return true;
-  }
+  bool insert(T value) { return map_.insert(::std::move(value), Nothing{}).is_none(); }
   template <KeyLike<T> Q>
   bool remove(const Q& value) {
-    Option<usize> i = find(value);
-    if (i.is_none()) return false;
-    table_.erase(i.unwrap_unchecked());
-    return true;
+    return map_.remove(value).is_some();
   }
   // Removes and returns the stored value equal to `value`.
   template <KeyLike<T> Q>
   Option<T> take(const Q& value) {
-    Option<usize> i = find(value);
-    if (i.is_none()) return None;
-    return Some(table_.take(i.unwrap_unchecked()));
+    auto pair = map_.remove_entry(value);
+    if (pair.is_none()) return None;
+    return Some(::std::move(::std::move(pair).unwrap_unchecked().first));
   }
 
-  void reserve(usize additional) { table_.reserve(additional, rehasher()); }
+  void reserve(usize additional) { map_.reserve(additional); }
   Result<void, map::TryReserveError> try_reserve(usize additional) {
-    return table_.try_reserve(additional, rehasher());
+    return map_.try_reserve(additional);
   }
-  void shrink_to_fit() { table_.shrink_to(0, rehasher()); }
-  void clear() { table_.clear(); }
+  void shrink_to_fit() { map_.shrink_to_fit(); }
+  void clear() { map_.clear(); }
   template <class F>
   void retain(F&& keep) {
-    table_.retain([&](T& v) { return keep(const_cast<const T&>(v)); });
+    map_.retain([&](const T& v, Nothing&) { return keep(v); });
   }
 
-  bool operator==(const HashSet& other) const {
-    if (len() != other.len()) return false;
-    for (const T& v : *this)
-      if (!other.contains(v)) return false;
-    return true;
-  }
+  bool operator==(const HashSet& other) const { return map_ == other.map_; }
 
   // The values in table order; `next()` and range-for.
   class Iter {
    public:
     Option<const T&> next() {
-      Option<usize> i = raw_.next();
-      if (i.is_none()) return None;
-      return Option<const T&>(table_->at(i.unwrap_unchecked()));
+      auto kv = inner_.next();
+      if (kv.is_none()) return None;
+      return Option<const T&>(kv.unwrap_unchecked().key);
     }
-    usize len() const { return raw_.len(); }
+    usize len() const { return inner_.len(); }
 
-    struct End {};
     class Cursor {
      public:
-      const T& operator*() const { return *item_; }
+      const T& operator*() const { return (*inner_).key; }
       Cursor& operator++() {
-        advance();
+        ++inner_;
         return *this;
       }
-      bool operator==(End) const { return item_ == nullptr; }
+      bool operator==(map::IterEnd end) const { return inner_ == end; }
 
      private:
       friend class Iter;
-      explicit Cursor(Iter iter) : iter_(iter) { advance(); }
-      void advance() {
-        Option<const T&> v = iter_.next();
-        item_ = v.is_some() ? &v.unwrap_unchecked() : nullptr;
-      }
-      Iter iter_;
-      const T* item_ = nullptr;
+      explicit Cursor(typename Map::Iter::Cursor inner) : inner_(inner) {}
+      typename Map::Iter::Cursor inner_;
     };
-    Cursor begin() const { return Cursor(*this); }
-    End end() const { return {}; }
+    Cursor begin() const { return Cursor(inner_.begin()); }
+    map::IterEnd end() const { return {}; }
 
    private:
     friend class HashSet;
-    explicit Iter(const Table& table) : table_(&table), raw_(table.iter()) {}
-    const Table* table_;
-    typename Table::Iter raw_;
+    explicit Iter(typename Map::Iter inner) : inner_(inner) {}
+    typename Map::Iter inner_;
   };
-  Iter iter() const { return Iter(table_); }
+  Iter iter() const { return Iter(map_.iter()); }
   typename Iter::Cursor begin() const { return iter().begin(); }
-  typename Iter::End end() const { return {}; }
+  map::IterEnd end() const { return {}; }
 
  private:
-  HashSet(Table table, S hash_builder)
-      : table_(::std::move(table)), hash_builder_(::std::move(hash_builder)) {}
-
-  template <class Q>
-  QUON_INLINE u64 make_hash(const Q& value) const {
-    return core::hash::hash_one(hash_builder_, value);
-  }
-  template <class Q>
-  Option<usize> find(const Q& value) const {
-    return table_.find(make_hash(value), equals(value));
-  }
-  template <class Q>
-  static auto equals(const Q& value) {
-    return [&value](const T& v) { return v == value; };
-  }
-  auto rehasher() const {
-    return [this](const T& v) { return make_hash(v); };
-  }
-
-  Table table_;
-  [[no_unique_address]] S hash_builder_;
+  explicit HashSet(Map map) : map_(::std::move(map)) {}
+  Map map_;
 };
 
 }  // namespace quon::std::collections::hash::set

@@ -60,7 +60,7 @@ template <class K, class V, class S = RandomState>
 class HashMap {
   struct Bucket {
     K key;
-    V value;
+    [[no_unique_address]] V value;  // no room for a set's empty values
   };
   using Table = ::quon::alloc::collections::hash_table::RawTable<Bucket>;
 
