@@ -2,6 +2,8 @@
 // lookups that hit, lookups that miss, and inserts into a growing map, at
 // 10^3 to 10^6 elements. Each map uses its own default hashing: ours keyed
 // SipHash-1-3, absl's seeded hash, and the C++ library's identity hash.
+// The "table_" cases give our map a one-multiply hash instead, to show what
+// the table costs apart from the keyed hashing.
 #include <absl/container/flat_hash_map.h>
 #include <benchmark/benchmark.h>
 
@@ -18,8 +20,28 @@ using quon::std::collections::HashMap;
 
 namespace {
 
+// A multiply-and-fold mix of the one integer a key writes: fast, unkeyed.
+struct Mixed {
+  struct Hasher {
+    u64 h = 0;
+    void write(Slice<const u8>) {}
+    void write_u8(u8) {}
+    void write_u16(u16) {}
+    void write_u32(u32) {}
+    void write_u64(u64 x) {
+      u128 m = static_cast<u128>(x ^ 0x9E3779B97F4A7C15) * 0xBF58476D1CE4E5B9;
+      h = static_cast<u64>(m) ^ static_cast<u64>(m >> 64);
+    }
+    void write_u128(u128) {}
+    void write_usize(usize) {}
+    u64 finish() const { return h; }
+  };
+  Hasher build_hasher() const { return {}; }
+};
+
+template <class S>
 struct Quon {
-  HashMap<u64, u64> m;
+  HashMap<u64, u64, S> m;
   void insert(u64 k, u64 v) { (void)m.insert(k, v); }
   bool contains(u64 k) const { return m.get(k).is_some(); }
 };
@@ -73,18 +95,20 @@ void insert(benchmark::State& state, usize n) {
 }
 
 template <class M>
-void add(const char* who, usize n) {
-  std::string size = "_" + std::to_string(n);
-  benchmark::RegisterBenchmark(("lookup_hit" + size + "/" + who).c_str(), lookup<M>, n, true);
-  benchmark::RegisterBenchmark(("lookup_miss" + size + "/" + who).c_str(), lookup<M>, n, false);
-  benchmark::RegisterBenchmark(("insert" + size + "/" + who).c_str(), insert<M>, n);
+void add(const std::string& prefix, const char* who, usize n) {
+  std::string size = "_" + std::to_string(n) + "/" + who;
+  benchmark::RegisterBenchmark((prefix + "lookup_hit" + size).c_str(), lookup<M>, n, true);
+  benchmark::RegisterBenchmark((prefix + "lookup_miss" + size).c_str(), lookup<M>, n, false);
+  benchmark::RegisterBenchmark((prefix + "insert" + size).c_str(), insert<M>, n);
 }
 
 const bool registered = [] {
   for (usize n : {1000, 100000, 1000000}) {
-    add<Quon>("quon", n);
-    add<Absl>("absl", n);
-    add<Std>("std", n);
+    add<Quon<quon::std::collections::RandomState>>("", "quon", n);
+    add<Absl>("", "absl", n);
+    add<Std>("", "std", n);
+    add<Quon<Mixed>>("table_", "quon", n);
+    add<Absl>("table_", "absl", n);
   }
   return true;
 }();
