@@ -253,6 +253,10 @@ class Vec {
   bool operator==(const Vec<U>& other) const {
     return as_slice() == other.as_slice();
   }
+  template <class U>
+  bool operator==(Slice<U> other) const {
+    return as_slice() == other;
+  }
 
  private:
   Vec(raw_vec::RawVec<T> buf, usize len) : buf_(::std::move(buf)), len_(len) {}

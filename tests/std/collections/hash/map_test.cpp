@@ -8,6 +8,7 @@
 #include "core/num/random.hpp"
 #include "quon/prelude.hpp"
 #include "quon/std/collections.hpp"
+#include "quon/std/ffi/os_str.hpp"
 #include "std/panics_caught.hpp"
 
 using namespace quon::prelude;
@@ -228,6 +229,25 @@ TEST(HashMap, EntryUpdatesInOneLookup) {
   EXPECT_EQ(counts.entry(String::from("f")).or_default(), 0u);
   EXPECT_EQ(counts.remove_entry(Str("e")).unwrap().first, Str("e"));
   EXPECT_EQ(counts.len(), 3u);
+}
+
+// A view finds the owned key it stands for: text, byte strings, sequences.
+TEST(HashMap, ViewsFindOwnedKeys) {
+  HashMap<quon::std::ffi::OsString, i32> paths;
+  (void)paths.insert(quon::std::ffi::OsString::from(Str("/tmp")), 1);
+  EXPECT_EQ(paths.get(quon::std::ffi::OsStr(Str("/tmp"))), Option<const i32&>(1));
+  EXPECT_EQ(paths.get(quon::std::ffi::OsStr(Str("/tm"))), None);
+
+  HashMap<Vec<u8>, i32> blobs;
+  const u8 bytes[] = {1, 2, 3};
+  (void)blobs.insert(Vec<u8>::from_slice(bytes), 7);
+  EXPECT_EQ(blobs.remove(Slice<const u8>(bytes)), Option<i32>(Some(7)));
+  EXPECT_TRUE(blobs.is_empty());
+
+  HashMap<std::pair<u32, Str>, i32> pairs;
+  (void)pairs.insert({1, Str("a")}, 2);
+  EXPECT_EQ(pairs.get(std::pair<u32, Str>(1, Str("a"))), Option<const i32&>(2));
+  EXPECT_EQ(pairs.get(std::pair<u32, Str>(1, Str("b"))), None);
 }
 
 TEST(HashMap, IterationVisitsEachPairOnceAndMayChangeValues) {
