@@ -8,10 +8,10 @@
 //
 // The table knows neither keys nor hashing: callers pass the hash and an
 // equality test, and a hasher for when it grows. Removal leaves DELETED
-// where a probe may have passed, EMPTY where none can; growth rehashes
-// into a new block (in place of a full clean-up when tombstones fill
-// half). A hasher that panics while the table grows leaves it holding
-// what was already moved; the rest is destroyed, each element once.
+// where a probe may have passed, EMPTY where none can. Growth moves every
+// element into a new block, of the same size when tombstones took the
+// room. A hasher that panics while the table grows leaves it holding what
+// was already moved; the rest is destroyed, each element once.
 #pragma once
 
 #include <cstring>
