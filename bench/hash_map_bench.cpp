@@ -4,8 +4,10 @@
 // SipHash-1-3, absl's seeded hash, and the C++ library's identity hash.
 // The "table_" cases give our map a one-multiply hash instead, to show what
 // the table costs apart from the keyed hashing.
-#include <absl/container/flat_hash_map.h>
 #include <benchmark/benchmark.h>
+#if QUON_BENCH_HAVE_ABSL
+#include <absl/container/flat_hash_map.h>
+#endif
 
 #include <string>
 #include <unordered_map>
@@ -45,11 +47,13 @@ struct Quon {
   void insert(u64 k, u64 v) { (void)m.insert(k, v); }
   bool contains(u64 k) const { return m.get(k).is_some(); }
 };
+#if QUON_BENCH_HAVE_ABSL
 struct Absl {
   absl::flat_hash_map<u64, u64> m;
   void insert(u64 k, u64 v) { m.insert_or_assign(k, v); }
   bool contains(u64 k) const { return m.find(k) != m.end(); }
 };
+#endif
 struct Std {
   std::unordered_map<u64, u64> m;
   void insert(u64 k, u64 v) { m.insert_or_assign(k, v); }
@@ -105,10 +109,14 @@ void add(const std::string& prefix, const char* who, usize n) {
 const bool registered = [] {
   for (usize n : {1000, 100000, 1000000}) {
     add<Quon<quon::std::collections::RandomState>>("", "quon", n);
+#if QUON_BENCH_HAVE_ABSL
     add<Absl>("", "absl", n);
+#endif
     add<Std>("", "std", n);
     add<Quon<Mixed>>("table_", "quon", n);
+#if QUON_BENCH_HAVE_ABSL
     add<Absl>("table_", "absl", n);
+#endif
   }
   return true;
 }();

@@ -1,7 +1,9 @@
 // SipHash-2-4 against libsodium's crypto_shorthash (the same function) on
 // messages of several lengths, and SipHash-1-3 on the 8-byte keys of maps.
 #include <benchmark/benchmark.h>
+#if QUON_BENCH_HAVE_SODIUM
 #include <sodium.h>
+#endif
 
 #include <cstring>
 #include <string>
@@ -36,6 +38,7 @@ void siphash24_quon(benchmark::State& state, usize n) {
   }
   state.SetBytesProcessed(state.iterations() * n);
 }
+#if QUON_BENCH_HAVE_SODIUM
 void siphash24_libsodium(benchmark::State& state, usize n) {
   std::vector<u8> m = message(n);
   u8 out[8];
@@ -46,6 +49,7 @@ void siphash24_libsodium(benchmark::State& state, usize n) {
   }
   state.SetBytesProcessed(state.iterations() * n);
 }
+#endif
 
 // One u64 hashed as a map would, through the integer write.
 void siphash13_u64_quon(benchmark::State& state) {
@@ -57,6 +61,7 @@ void siphash13_u64_quon(benchmark::State& state) {
     benchmark::DoNotOptimize(h.finish());
   }
 }
+#if QUON_BENCH_HAVE_SODIUM
 void siphash13_u64_libsodium_siphash24(benchmark::State& state) {
   u64 x = 12345;
   u8 out[8];
@@ -66,6 +71,7 @@ void siphash13_u64_libsodium_siphash24(benchmark::State& state) {
     benchmark::DoNotOptimize(out);
   }
 }
+#endif
 }  // namespace
 
 // Named "siphash24_<bytes>/<who>" so that each length is its own case.
@@ -73,9 +79,13 @@ const bool registered = [] {
   for (usize n : {8, 16, 64, 1024}) {
     std::string name = "siphash24_" + std::to_string(n);
     benchmark::RegisterBenchmark((name + "/quon").c_str(), siphash24_quon, n);
+#if QUON_BENCH_HAVE_SODIUM
     benchmark::RegisterBenchmark((name + "/libsodium").c_str(), siphash24_libsodium, n);
+#endif
   }
   return true;
 }();
 BENCHMARK(siphash13_u64_quon)->Name("siphash13_u64/quon");
+#if QUON_BENCH_HAVE_SODIUM
 BENCHMARK(siphash13_u64_libsodium_siphash24)->Name("siphash13_u64/libsodium_siphash24");
+#endif

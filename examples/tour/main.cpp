@@ -1,13 +1,11 @@
-// A first tour of the library: formatting, text, buffers, panics and
-// threads. Run it with `./build.sh tour`; `./build.sh tour --panic` ends with
+// A first tour of the library: formatting, text, case mapping and CPU
+// features, buffers, panics and threads. Run it with `./build.sh tour`; `./build.sh tour --panic` ends with
 // a panic that nothing catches.
 //
 // The program starts like every compiled Quon program: its `main` hands the
 // tour to the runtime (`lang_start`), which names the thread "main", runs the
 // tour behind a catch boundary and turns a panic into exit status 101.
-#include <algorithm>
-#include <vector>
-
+#include "quon/alloc/collections/btree.hpp"
 #include "quon/alloc/ffi/c_str.hpp"
 #include "quon/core/panicking.hpp"
 #include "quon/core/str.hpp"
@@ -16,11 +14,13 @@
 #include "quon/std/panic.hpp"
 #include "quon/std/rt.hpp"
 #include "quon/std/thread.hpp"
+#include "quon/std_detect/detect.hpp"
 
 using namespace quon::prelude;
 using quon::CString;
 namespace panic = quon::std::panic;
 namespace thread = quon::std::thread;
+namespace detect = quon::std_detect::detect;
 
 namespace {
 void formatting() {
@@ -39,6 +39,21 @@ void text() {
   for (Str word : s.split(", ")) println("word: {}"_f, word);
   const u8 bytes[] = {'o', 'k', 0xFF, '!'};
   println("lossy: {}"_f, String::from_utf8_lossy(bytes));  // one U+FFFD per bad sequence
+}
+
+void case_and_cpu() {
+  println("== Case and CPU features"_f);
+  Str shout = "\u3000  straße, Σίσυφος \n";
+  println("{:?} trimmed and upper-cased: {}"_f, shout, shout.trim().to_uppercase());
+  println("lower-cased: {} (final sigma at the end of a word)"_f, Str("ΣΊΣΥΦΟΣ").to_lowercase());
+  println("'ß' upper-cases to {:?}"_f, Char(U'ß').to_uppercase());
+  String present;
+  for (auto [name, detected] : detect::features())
+    if (detected) {
+      if (!present.is_empty()) present.push(' ');
+      present.push_str(name);
+    }
+  println("this CPU has: {}"_f, present);
 }
 
 void buffers() {
@@ -61,14 +76,25 @@ void buffers() {
 }
 
 void collections() {
-  println("== Collections"_f);
+  println("== Sorting and an ordered map"_f);
+  Vec<Str> words;
+  for (Str w : Str("the cat saw the dog and the dog saw a cat").split(" ")) words.push(w);
+  words.sort();  // stable, by `<`
+  println("sorted: {:?}"_f, words);
+  quon::BTreeMap<Str, u64> counts;  // ascending keys
+  for (Str w : words) counts.entry(w).or_insert(0) += 1;
+  println("counts: {:?}"_f, counts);
+}
+
+void hash_map() {
+  println("== A hash map"_f);
   // Keyed by random SipHash keys: the map's own order changes from run to run.
   Str text = "the cat saw the dog and the dog saw the cat run";
   quon::std::collections::HashMap<Str, u32> counts;
   for (Str word : text.split(" ")) counts.entry(word).or_insert(0) += 1;
-  std::vector<Str> words;
-  for (auto [word, count] : counts) words.push_back(word);
-  std::sort(words.begin(), words.end());
+  Vec<Str> words;
+  for (auto [word, count] : counts) words.push(word);
+  words.sort();
   for (Str word : words) println("{:>4} x{}"_f, word, counts.get(word).unwrap());
 }
 
@@ -88,13 +114,39 @@ void threads() {
   println("== Threads"_f);
   thread::Thread me = thread::current();
   println("this thread is {:?}, named {}"_f, me, me.name().unwrap_or("<none>"));
+
+  // Each thread sums its half; `join` hands back the value (or the payload
+  // of the thread's panic).
+  thread::JoinHandle<u64> low = thread::spawn([] {
+    u64 sum = 0;
+    for (u64 i = 1; i <= 50; ++i) sum += i;
+    return sum;
+  });
+  auto high = thread::Builder::make().name(String::from("high")).spawn([] {
+    u64 sum = 0;
+    for (u64 i = 51; i <= 100; ++i) sum += i;
+    println("  summed on thread {}"_f, thread::current().name().unwrap());
+    return sum;
+  });
+  u64 total = std::move(low).join().unwrap() + std::move(high).unwrap().join().unwrap();
+  println("1 + ... + 100 = {}"_f, total);
+
+  // Scoped threads may borrow local data: the scope waits for all of them.
+  Vec<u64> squares;
+  for (u64 i = 0; i < 4; ++i) squares.push(0);
+  thread::scope([&](const thread::Scope& s) {
+    for (usize i = 0; i < squares.len(); ++i) (void)s.spawn([&, i] { squares[i] = i * i; });
+  });
+  println("squares: {:?}"_f, squares);
 }
 
 void tour(bool panic_at_end) {
   formatting();
   text();
+  case_and_cpu();
   buffers();
   collections();
+  hash_map();
   panics();
   threads();
   if (panic_at_end) {
