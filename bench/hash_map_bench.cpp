@@ -13,6 +13,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "core/hash/word_hasher.hpp"
 #include "core/num/random.hpp"
 #include "quon/prelude.hpp"
 #include "quon/std/collections.hpp"
@@ -23,23 +24,13 @@ using quon::std::collections::HashMap;
 namespace {
 
 // A multiply-and-fold mix of the one integer a key writes: fast, unkeyed.
-struct Mixed {
-  struct Hasher {
-    u64 h = 0;
-    void write(Slice<const u8>) {}
-    void write_u8(u8) {}
-    void write_u16(u16) {}
-    void write_u32(u32) {}
-    void write_u64(u64 x) {
-      u128 m = static_cast<u128>(x ^ 0x9E3779B97F4A7C15) * 0xBF58476D1CE4E5B9;
-      h = static_cast<u64>(m) ^ static_cast<u64>(m >> 64);
-    }
-    void write_u128(u128) {}
-    void write_usize(usize) {}
-    u64 finish() const { return h; }
-  };
-  Hasher build_hasher() const { return {}; }
+struct MultiplyFold {
+  u64 operator()(u64 x) const {
+    u128 m = static_cast<u128>(x ^ 0x9E3779B97F4A7C15) * 0xBF58476D1CE4E5B9;
+    return static_cast<u64>(m) ^ static_cast<u64>(m >> 64);
+  }
 };
+using Mixed = word_hasher::WordHasher<MultiplyFold>;
 
 template <class S>
 struct Quon {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "alloc/test_allocator.hpp"
+#include "core/hash/word_hasher.hpp"
 #include "core/num/random.hpp"
 #include "quon/prelude.hpp"
 #include "quon/std/collections.hpp"
@@ -19,20 +20,11 @@ namespace hash = quon::core::hash;
 
 namespace {
 
-// Builds hashers that answer 0 for everything: every key collides.
-struct Colliding {
-  struct Hasher {
-    void write(Slice<const u8>) {}
-    void write_u8(u8) {}
-    void write_u16(u16) {}
-    void write_u32(u32) {}
-    void write_u64(u64) {}
-    void write_u128(u128) {}
-    void write_usize(usize) {}
-    u64 finish() const { return 0; }
-  };
-  Hasher build_hasher() const { return {}; }
+// Every key collides.
+struct Zero {
+  u64 operator()(u64) const { return 0; }
 };
+using Colliding = word_hasher::WordHasher<Zero>;
 
 // Counts live objects and catches a second destruction or a use of a
 // destroyed one. Hashing panics while `panic_on_hash` is set.
@@ -306,7 +298,6 @@ class HashMapPanics : public panics_caught::Quiet {};
 // Elements are destroyed exactly once on every path, and a hash that panics
 // while the table grows leaves a valid map.
 TEST_F(HashMapPanics, EveryElementIsDestroyedOnceEvenWhenHashingPanics) {
-  struct TrackedHash {};
   {
     HashMap<u64, Tracked> map;
     for (u64 i = 0; i < 500; ++i) (void)map.insert(i, Tracked(i));
@@ -318,23 +309,13 @@ TEST_F(HashMapPanics, EveryElementIsDestroyedOnceEvenWhenHashingPanics) {
   }
   EXPECT_EQ(Tracked::live, 0);
 
-  struct Panicky {
-    struct Hasher {
-      u64 h = 0;
-      void write(Slice<const u8>) {}
-      void write_u8(u8) {}
-      void write_u16(u16) {}
-      void write_u32(u32) {}
-      void write_u64(u64 x) {
-        if (Tracked::panic_on_hash && x % 7 == 5) quon::core::panicking::panic("hash failed", {});
-        h = x * 0x9E3779B97F4A7C15;
-      }
-      void write_u128(u128) {}
-      void write_usize(usize) {}
-      u64 finish() const { return h; }
-    };
-    Hasher build_hasher() const { return {}; }
+  struct PanickyMix {
+    u64 operator()(u64 x) const {
+      if (Tracked::panic_on_hash && x % 7 == 5) quon::core::panicking::panic("hash failed", {});
+      return x * 0x9E3779B97F4A7C15;
+    }
   };
+  using Panicky = word_hasher::WordHasher<PanickyMix>;
   {
     HashMap<u64, Tracked, Panicky> map;
     for (u64 i = 0; i < 28; ++i) (void)map.insert(i, Tracked(i));  // full at 28
