@@ -1,10 +1,13 @@
-// A first tour of the library: formatting, text, case mapping and CPU
-// features, buffers, panics and threads. Run it with `./build.sh tour`; `./build.sh tour --panic` ends with
-// a panic that nothing catches.
+// A first tour of the library: formatting, floats, text, case mapping and CPU
+// features, buffers, collections, panics and threads. Run it with
+// `./build.sh tour`; `./build.sh tour --panic` ends with a panic that
+// nothing catches.
 //
 // The program starts like every compiled Quon program: its `main` hands the
 // tour to the runtime (`lang_start`), which names the thread "main", runs the
 // tour behind a catch boundary and turns a panic into exit status 101.
+#include <limits>
+
 #include "quon/alloc/collections/btree.hpp"
 #include "quon/alloc/ffi/c_str.hpp"
 #include "quon/core/panicking.hpp"
@@ -29,6 +32,18 @@ void formatting() {
   println("{:#x} {:#b} {:?} {:?}"_f, 255, 5u, Str("tab\there"), Option<Char>(Some(Char(U'é'))));
   String built = format("{} + {} = {}"_f, 40, 2, 42);
   println("built: {} ({} bytes)"_f, built, built.len());
+}
+
+void floats() {
+  println("== Floats"_f);
+  // No precision: the fewest digits that read back; Debug keeps a point and
+  // switches to an exponent for very large and very small values.
+  println("{} {} {:?} {:?} {:?}"_f, 0.1 + 0.2, 1e21, 1.0, 1e16, 0.00001);
+  // A precision: exact digits, rounded half to even on the binary value.
+  println("{:.2} {:.0} {:.0} {:.1}"_f, 0.125, 0.5, 1.5, 0.35);
+  println("{:e} {:E} {:.2e} {:.1e}"_f, 1234.5, 1234.5, 1234.5, 9.99);
+  double inf = std::numeric_limits<double>::infinity();
+  println("[{:+}] [{:08.3}] [{:>8}] [{}]"_f, 1.0, -1.5, 0.1f, -inf);
 }
 
 void text() {
@@ -142,6 +157,7 @@ void threads() {
 
 void tour(bool panic_at_end) {
   formatting();
+  floats();
   text();
   case_and_cpu();
   buffers();

@@ -60,7 +60,7 @@ class Vec {
     return Vec(raw_vec::RawVec<T>::from_raw_parts(ptr, cap), len);
   }
 
-  Vec(Vec&& other) : buf_(::std::move(other.buf_)), len_(other.len_) { other.len_ = 0; }
+  Vec(Vec&& other) noexcept : buf_(::std::move(other.buf_)), len_(other.len_) { other.len_ = 0; }
   Vec& operator=(Vec&& other) {
     if (this != &other) {
       clear();

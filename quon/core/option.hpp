@@ -82,7 +82,7 @@ class [[nodiscard]] Option {
     if (some_) ::std::construct_at(&value_, other.value_);
   }
   constexpr Option(Option&&) requires ::std::is_trivially_move_constructible_v<T> = default;
-  constexpr Option(Option&& other)
+  constexpr Option(Option&& other) noexcept(::std::is_nothrow_move_constructible_v<T>)
     requires(::std::is_move_constructible_v<T> && !::std::is_trivially_move_constructible_v<T>)
       : none_(), some_(other.some_) {
     if (some_) ::std::construct_at(&value_, ::std::move(other.value_));

@@ -110,7 +110,8 @@ class [[nodiscard]] Result {
     requires ::std::is_trivially_move_constructible_v<V> &&
                  ::std::is_trivially_move_constructible_v<E>
   = default;
-  constexpr Result(Result&& other)
+  constexpr Result(Result&& other) noexcept(::std::is_nothrow_move_constructible_v<V> &&
+                                            ::std::is_nothrow_move_constructible_v<E>)
     requires(::std::is_move_constructible_v<V> && ::std::is_move_constructible_v<E> &&
              !(::std::is_trivially_move_constructible_v<V> &&
                ::std::is_trivially_move_constructible_v<E>))

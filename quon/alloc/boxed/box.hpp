@@ -33,7 +33,7 @@ class Box {
   // Safety: `ptr` must come from `into_raw` of a `Box<T>`.
   static Box from_raw(T* ptr) { return Box(ptr); }
 
-  Box(Box&& other) : ptr_(other.ptr_) { other.ptr_ = nullptr; }
+  Box(Box&& other) noexcept : ptr_(other.ptr_) { other.ptr_ = nullptr; }
   Box& operator=(Box&& other) {
     if (this != &other) {
       release();

@@ -26,7 +26,7 @@ class BoxedSlice {
   // `len` elements from this allocator (dangling when `len` is 0).
   static BoxedSlice from_raw_parts(T* ptr, usize len) { return BoxedSlice(ptr, len); }
 
-  BoxedSlice(BoxedSlice&& other) : ptr_(other.ptr_), len_(other.len_) { other.forget(); }
+  BoxedSlice(BoxedSlice&& other) noexcept : ptr_(other.ptr_), len_(other.len_) { other.forget(); }
   BoxedSlice& operator=(BoxedSlice&& other) {
     if (this != &other) {
       release();
