@@ -74,7 +74,8 @@ class Vec {
   Vec& operator=(const Vec&) = delete;
   // Always inline: an out-of-line call in a cleanup path would keep the
   // vector in memory, costing every push in a loop a store and a load.
-  QUON_INLINE ~Vec() { clear(); }
+  // Elements whose destructor may panic make the vector's destructor throwing too.
+  QUON_INLINE ~Vec() noexcept(::std::is_nothrow_destructible_v<T>) { clear(); }
 
   // An element-wise copy with capacity equal to the length.
   Vec clone() const { return from_slice(as_slice()); }

@@ -44,7 +44,7 @@ class Box {
   }
   Box(const Box&) = delete;
   Box& operator=(const Box&) = delete;
-  ~Box() { release(); }
+  ~Box() noexcept(::std::is_nothrow_destructible_v<T>) { release(); }
 
   T& operator*() const { return *ptr_; }
   T* operator->() const { return ptr_; }

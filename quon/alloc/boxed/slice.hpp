@@ -38,7 +38,7 @@ class BoxedSlice {
   }
   BoxedSlice(const BoxedSlice&) = delete;
   BoxedSlice& operator=(const BoxedSlice&) = delete;
-  ~BoxedSlice() { release(); }
+  ~BoxedSlice() noexcept(::std::is_nothrow_destructible_v<T>) { release(); }
 
   // An element-wise copy of `items` in a block of exactly their number.
   // Panics: "capacity overflow" above 2^63 - 1 bytes.

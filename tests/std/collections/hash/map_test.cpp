@@ -10,6 +10,7 @@
 #include "quon/prelude.hpp"
 #include "quon/std/collections.hpp"
 #include "quon/std/ffi/os_str.hpp"
+#include "quon/std/path.hpp"
 #include "std/panics_caught.hpp"
 
 using namespace quon::prelude;
@@ -240,6 +241,45 @@ TEST(HashMap, ViewsFindOwnedKeys) {
   (void)pairs.insert({1, Str("a")}, 2);
   EXPECT_EQ(pairs.get(std::pair<u32, Str>(1, Str("a"))), Option<const i32&>(2));
   EXPECT_EQ(pairs.get(std::pair<u32, Str>(1, Str("b"))), None);
+}
+
+// Paths that compare equal however they are spelt hash alike, so they find
+// each other as keys.
+TEST(HashMap, PathsHashAsTheyCompare) {
+  using quon::std::path::Path;
+  using quon::std::path::PathBuf;
+  HashMap<PathBuf, i32> map;
+  (void)map.insert(PathBuf::from(Path("a/b")), 1);
+  for (Str same : {Str("a/b"), Str("a//b"), Str("a/./b/"), Str("a/b/.")})
+    EXPECT_EQ(map.get(Path(same)), Option<const i32&>(1)) << same.as_chars();
+  for (Str other : {Str("a/b/c"), Str("/a/b"), Str("a"), Str("b/a"), Str("a/../b")})
+    EXPECT_EQ(map.get(Path(other)), None) << other.as_chars();
+
+  // Every pair of generated paths: equal ones hash alike.
+  const char* pieces[] = {"a", "b", "/", ".", "..", "ab"};
+  num_test::Rng rng{11};
+  std::vector<std::string> paths;
+  for (int i = 0; i < 400; ++i) {
+    std::string p;
+    for (u64 n = rng.below(6); n > 0; --n) p += pieces[rng.below(6)];
+    paths.push_back(p);
+  }
+  RandomState s;
+  usize equal_pairs = 0;
+  for (const std::string& x : paths) {
+    for (const std::string& y : paths) {
+      auto path = [](const std::string& t) {
+        return Path(quon::std::ffi::OsStr::from_bytes(
+            Slice<const u8>::from_raw_parts(reinterpret_cast<const u8*>(t.data()), t.size())));
+      };
+      Path px = path(x), py = path(y);
+      if (px == py) {
+        ++equal_pairs;
+        ASSERT_EQ(hash::hash_one(s, px), hash::hash_one(s, py)) << x << " " << y;
+      }
+    }
+  }
+  EXPECT_GT(equal_pairs, paths.size() * 2);  // not only each path with itself
 }
 
 TEST(HashMap, IterationVisitsEachPairOnceAndMayChangeValues) {
