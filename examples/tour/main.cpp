@@ -13,6 +13,7 @@
 #include "quon/core/panicking.hpp"
 #include "quon/core/str.hpp"
 #include "quon/prelude.hpp"
+#include "quon/std/collections.hpp"
 #include "quon/std/env.hpp"
 #include "quon/std/panic.hpp"
 #include "quon/std/path.hpp"
@@ -105,6 +106,18 @@ void collections() {
   println("counts: {:?}"_f, counts);
 }
 
+void hash_map() {
+  println("== A hash map"_f);
+  // Keyed by random SipHash keys: the map's own order changes from run to run.
+  Str text = "the cat saw the dog and the dog saw the cat run";
+  quon::std::collections::HashMap<Str, u32> counts;
+  for (Str word : text.split(" ")) counts.entry(word).or_insert(0) += 1;
+  Vec<Str> words;
+  for (auto [word, count] : counts) words.push(word);
+  words.sort();
+  for (Str word : words) println("{:>4} x{}"_f, word, counts.get(word).unwrap());
+}
+
 void panics() {
   println("== Panics"_f);
   // The hook reports the panic on standard error; the payload comes back here.
@@ -175,6 +188,7 @@ void tour(bool panic_at_end) {
   case_and_cpu();
   buffers();
   collections();
+  hash_map();
   panics();
   threads();
   paths_and_environment();
