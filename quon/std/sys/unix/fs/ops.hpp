@@ -1,0 +1,66 @@
+// Part of quon/std/sys/unix/fs.hpp.
+//
+// The one-call path operations and the whole-file helpers.
+//
+//     QUON_TRY(fs::write(path, bytes));
+//     Vec<u8> back = QUON_TRY(fs::read(path));
+//     bool there = QUON_TRY(fs::try_exists(path));  // an error other than "not found" stays an error
+//
+// Paths go to the C library as C strings (on the stack when short); an
+// interior NUL fails with "file name contained an unexpected NUL byte"
+// before any call.
+#pragma once
+
+#include "quon/alloc/string.hpp"
+#include "quon/alloc/vec.hpp"
+#include "quon/config.hpp"
+#include "quon/std/ffi/os_str.hpp"
+#include "quon/std/io/error.hpp"
+#include "quon/std/sys/unix/fs/file_attr.hpp"
+
+// `unix` is a predefined macro in GNU modes; the namespace needs the name.
+#pragma push_macro("unix")
+#undef unix
+
+namespace quon::std::sys::unix::fs {
+
+using ffi::OsStr;
+using ffi::OsString;
+
+// Follows a final symbolic link.
+QUON_EXPORT io::Result<FileAttr> metadata(OsStr path);
+// Describes a final symbolic link itself.
+QUON_EXPORT io::Result<FileAttr> symlink_metadata(OsStr path);
+// `true` when the path exists, `false` when it is not found; any other
+// failure (`ENOTDIR`, `EACCES`) is returned.
+QUON_EXPORT io::Result<bool> try_exists(OsStr path);
+
+QUON_EXPORT io::Result<void> create_dir(OsStr path);
+QUON_EXPORT io::Result<void> remove_file(OsStr path);
+QUON_EXPORT io::Result<void> remove_dir(OsStr path);
+QUON_EXPORT io::Result<void> rename(OsStr from, OsStr to);
+// A new name `link` for `original`; a final symbolic link in `original` is
+// not followed.
+QUON_EXPORT io::Result<void> hard_link(OsStr original, OsStr link);
+// A symbolic link at `link` pointing at `original`.
+QUON_EXPORT io::Result<void> soft_link(OsStr original, OsStr link);
+// The whole target, however long.
+QUON_EXPORT io::Result<OsString> read_link(OsStr path);
+QUON_EXPORT io::Result<OsString> canonicalize(OsStr path);
+QUON_EXPORT io::Result<void> set_permissions(OsStr path, FilePermissions perm);
+// An absent id leaves that owner unchanged; `lchown` changes a link itself.
+QUON_EXPORT io::Result<void> chown(OsStr path, Option<u32> uid, Option<u32> gid);
+QUON_EXPORT io::Result<void> lchown(OsStr path, Option<u32> uid, Option<u32> gid);
+QUON_EXPORT io::Result<void> chroot(OsStr path);
+
+// The whole file, in a buffer sized from its metadata; a size no buffer can
+// hold fails with kind `OutOfMemory`.
+QUON_EXPORT io::Result<Vec<u8>> read(OsStr path);
+// The same, checked as UTF-8 ("stream did not contain valid UTF-8").
+QUON_EXPORT io::Result<String> read_to_string(OsStr path);
+// Creates or truncates the file and writes all of `contents`.
+QUON_EXPORT io::Result<void> write(OsStr path, Slice<const u8> contents);
+
+}  // namespace quon::std::sys::unix::fs
+
+#pragma pop_macro("unix")
