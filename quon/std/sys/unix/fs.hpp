@@ -6,3 +6,5 @@
 #include "quon/std/sys/unix/fs/file_attr.hpp"
 #include "quon/std/sys/unix/fs/open_options.hpp"
 #include "quon/std/sys/unix/fs/ops.hpp"
+#include "quon/std/sys/unix/fs/dir.hpp"
+#include "quon/std/sys/unix/fs/tree.hpp"
