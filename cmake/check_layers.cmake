@@ -1,9 +1,11 @@
 # Fails when a file of one layer includes a header of a layer above it.
+# The order is core, alloc, unwinding, std.
 # Run as: cmake -DROOT=<repository> -P check_layers.cmake
-set(forbidden_core "quon/alloc/" "quon/std/")
-set(forbidden_alloc "quon/std/")
+set(forbidden_core "quon/alloc/" "quon/unwinding/" "quon/std/")
+set(forbidden_alloc "quon/unwinding/" "quon/std/")
+set(forbidden_unwinding "quon/std/")
 set(failures "")
-foreach(layer core alloc)
+foreach(layer core alloc unwinding)
   file(GLOB_RECURSE files ${ROOT}/quon/${layer}/*.hpp ${ROOT}/quon/${layer}/*.cpp)
   foreach(file ${files})
     file(STRINGS ${file} includes REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"]quon/")

@@ -16,6 +16,7 @@
 #include "quon/core/fmt.hpp"
 #include "quon/core/option.hpp"
 #include "quon/core/result.hpp"
+#include "quon/core/str/lossy.hpp"
 #include "quon/std/io/stdio/print.hpp"
 
 namespace quon::prelude {

@@ -19,7 +19,8 @@ class RangeFor {
   class Cursor {
    public:
     explicit constexpr Cursor(I& iter) : iter_(&iter), item_(iter.next()) {}
-    constexpr const Item& operator*() const { return item_.unwrap_unchecked(); }
+    // Mutable, so that a loop can move an owned item out.
+    constexpr Item& operator*() { return item_.unwrap_unchecked(); }
     constexpr Cursor& operator++() {
       item_ = iter_->next();
       return *this;

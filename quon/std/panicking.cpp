@@ -302,3 +302,9 @@ namespace qp = quon::std::panicking;
 void quon_begin_unwind(const quon::core::panic::PanicInfo* info) { qp::handle_panic(*info); }
 
 void quon_panic(quon::core::panic::BoxMeUp* payload) { qp::raise(*payload); }
+
+void __quon_drop_panic() { quon::std::sys_common::rtabort("Quon panics must be rethrown"); }
+
+void __quon_foreign_exception() {
+  quon::std::sys_common::rtabort("Quon cannot catch foreign exceptions");
+}

@@ -1,8 +1,7 @@
 #include "quon/unwinding/exception.hpp"
 
 #include "quon/alloc/alloc.hpp"
-#include "quon/std/panic/payload.hpp"
-#include "quon/std/sys_common/rtabort.hpp"
+#include "quon/alloc/boxed/any.hpp"
 
 namespace quon::unwinding {
 
@@ -15,7 +14,7 @@ constexpr auto EXCEPTION_LAYOUT = core::alloc::Layout::of<Exception>();
 // The unwinder calls this when another runtime destroys one of our panics.
 void exception_cleanup(_Unwind_Reason_Code, _Unwind_Exception* header) {
   auto* exception = reinterpret_cast<Exception*>(header);
-  { std::panic::Payload dropped = std::panic::Payload::from_raw(exception->cause); }
+  alloc::boxed::any::drop(exception->cause);
   alloc::alloc::dealloc(exception, EXCEPTION_LAYOUT);
   __quon_drop_panic();
 }
@@ -47,10 +46,4 @@ quon::core::any::RawAny __quon_panic_cleanup(void* object) {
   quon::core::any::RawAny cause = exception->cause;
   quon::alloc::alloc::dealloc(exception, unwinding::EXCEPTION_LAYOUT);
   return cause;
-}
-
-void __quon_drop_panic() { quon::std::sys_common::rtabort("Quon panics must be rethrown"); }
-
-void __quon_foreign_exception() {
-  quon::std::sys_common::rtabort("Quon cannot catch foreign exceptions");
 }

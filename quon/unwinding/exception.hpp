@@ -42,6 +42,8 @@ QUON_EXPORT quon::u32 __quon_start_panic(quon::core::panic::BoxMeUp* payload);
 // The payload of a caught exception, whose object is freed. Never returns for
 // an exception that is not a panic of this copy of the library.
 QUON_EXPORT quon::core::any::RawAny __quon_panic_cleanup(void* exception);
+// The two aborts are defined by the panic runtime above (`std`), which owns
+// the fatal-error output.
 // Some other runtime destroyed a panic: "Quon panics must be rethrown", abort.
 [[noreturn]] QUON_EXPORT void __quon_drop_panic();
 // A foreign exception reached a catch boundary: "Quon cannot catch foreign exceptions", abort.

@@ -1,12 +1,12 @@
 // The personality routine: for each frame whose unwind information names it,
 // the unwinder asks whether to pass by, run a cleanup or stop there.
 #include "quon/config.hpp"
-#include "quon/std/personality/dwarf/eh.hpp"
+#include "quon/unwinding/dwarf/eh.hpp"
 #include "quon/unwinding/unwind.hpp"
 
 namespace {
 
-namespace eh = quon::std::personality::dwarf::eh;
+namespace eh = quon::unwinding::dwarf::eh;
 using Kind = eh::EHAction::Kind;
 
 quon::usize text_base(void* context) {

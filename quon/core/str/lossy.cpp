@@ -58,6 +58,17 @@ Option<Utf8Chunk> Utf8Chunks::next() {
   return Some(Utf8Chunk(valid, invalid));
 }
 
+fmt::Result display_fmt(Slice<const u8> bytes, fmt::Formatter& f) {
+  if (bytes.is_empty()) return f.pad("");
+  for (Utf8Chunk chunk : Utf8Chunks(bytes)) {
+    // The last chunk of the input is padded or cut like any text.
+    if (chunk.invalid().is_empty()) return f.pad(chunk.valid());
+    QUON_TRY(f.write_str(chunk.valid()));
+    QUON_TRY(f.write_char(Char::from_u32_unchecked(char_::REPLACEMENT_CODE)));
+  }
+  return Ok();
+}
+
 fmt::Result debug_fmt(Slice<const u8> bytes, fmt::Formatter& f) {
   QUON_TRY(f.write_char(Char('"')));
   for (Utf8Chunk chunk : Utf8Chunks(bytes)) {

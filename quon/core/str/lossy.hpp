@@ -12,6 +12,7 @@
 #include "quon/core/fmt.hpp"
 #include "quon/core/iter.hpp"
 #include "quon/core/option.hpp"
+#include "quon/core/slice/memchr.hpp"
 #include "quon/core/slice/slice.hpp"
 #include "quon/core/str/view.hpp"
 
@@ -46,6 +47,10 @@ struct Debug {
 // Writes `bytes` in the quoted form of `Debug`.
 QUON_EXPORT fmt::Result debug_fmt(Slice<const u8> bytes, fmt::Formatter& f);
 
+// Writes `bytes` as text with one U+FFFD per invalid sequence; the width and
+// precision of `f` apply to the last valid run, as they would to any text.
+QUON_EXPORT fmt::Result display_fmt(Slice<const u8> bytes, fmt::Formatter& f);
+
 // The chunks of a byte span, front to back; an empty span has none.
 // Range-for: `for (Utf8Chunk c : Utf8Chunks(bytes))`.
 class Utf8Chunks : public core::iter::RangeFor<Utf8Chunks, Utf8Chunk> {
@@ -76,6 +81,25 @@ template <>
 struct Debug<str::lossy::Debug> {
   static Result fmt(const str::lossy::Debug& d, Formatter& f) {
     return str::lossy::debug_fmt(d.bytes, f);
+  }
+};
+
+// A string literal, or any `char` array, is the text before its first NUL
+// (a literal's terminator), shown like unchecked bytes: `println("{}"_f, "ab")`.
+template <usize N>
+struct Display<char[N]> {
+  static Result fmt(const char (&text)[N], Formatter& f) {
+    return str::lossy::display_fmt(c_text(text), f);
+  }
+  static Slice<const u8> c_text(const char (&text)[N]) {
+    auto all = Slice<const u8>::from_raw_parts(reinterpret_cast<const u8*>(text), N);
+    return all.slice(0, slice::memchr::memchr(0, all).unwrap_or(N));
+  }
+};
+template <usize N>
+struct Debug<char[N]> {
+  static Result fmt(const char (&text)[N], Formatter& f) {
+    return str::lossy::debug_fmt(Display<char[N]>::c_text(text), f);
   }
 };
 template <>

@@ -12,6 +12,7 @@
 #include "quon/alloc/string.hpp"
 #include "quon/alloc/vec.hpp"
 #include "quon/config.hpp"
+#include "quon/core/iter.hpp"
 #include "quon/std/io/read.hpp"
 
 namespace quon::std::io {
@@ -71,7 +72,7 @@ class BufRead : public Read {
 // The lines of a reader, without their "\n" or "\r\n": `Some(Ok(line))`,
 // `Some(Err(e))`, or `None` at the end.
 template <class B>
-class Lines {
+class Lines : public core::iter::RangeFor<Lines<B>, Result<String>> {
  public:
   explicit Lines(B reader) : reader_(::std::forward<B>(reader)) {}
 
@@ -94,7 +95,7 @@ class Lines {
 
 // The parts of a reader between `delim` bytes, without the delimiter.
 template <class B>
-class Split {
+class Split : public core::iter::RangeFor<Split<B>, Result<Vec<u8>>> {
  public:
   Split(B reader, u8 delim) : reader_(::std::forward<B>(reader)), delim_(delim) {}
 

@@ -24,6 +24,7 @@
 #include "quon/alloc/string.hpp"
 #include "quon/alloc/vec.hpp"
 #include "quon/config.hpp"
+#include "quon/core/iter.hpp"
 #include "quon/core/slice/slice.hpp"
 #include "quon/core/str/converts.hpp"
 #include "quon/std/io/borrowed_buf.hpp"
@@ -133,8 +134,9 @@ class Read {
 //
 //     Bytes<MyReader&> bytes = io::bytes(reader);
 //     while (auto b = bytes.next(); b.is_some()) ...
+//     for (Result<u8>& b : io::bytes(reader)) ...      // or range-for
 template <class R>
-class Bytes {
+class Bytes : public core::iter::RangeFor<Bytes<R>, Result<u8>> {
  public:
   explicit Bytes(R reader) : reader_(::std::forward<R>(reader)) {}
 

@@ -13,6 +13,7 @@
 
 #include "quon/alloc/alloc.hpp"
 #include "quon/alloc/boxed.hpp"
+#include "quon/alloc/boxed/any.hpp"
 #include "quon/core/any.hpp"
 #include "quon/core/fmt.hpp"
 #include "quon/core/result.hpp"
@@ -76,10 +77,7 @@ class Payload {
  private:
   explicit Payload(core::any::RawAny raw) : raw_(raw) {}
   void release() {
-    if (raw_.data == nullptr) return;
-    raw_.vtable->drop_in_place(raw_.data);
-    ::quon::alloc::alloc::dealloc(raw_.data, core::alloc::Layout::from_size_align_unchecked(
-                                         raw_.vtable->size, raw_.vtable->align));
+    alloc::boxed::any::drop(raw_);
     raw_.data = nullptr;
   }
 

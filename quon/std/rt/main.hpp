@@ -10,15 +10,29 @@
 //     }
 //     QUON_MAIN(run)
 //
+// `run` may also take the C arguments: `i32 run(int argc, char** argv)`.
 // The exit status is what `run` returns, or 101 when it panicked; standard
-// output is flushed at the end either way. A program that needs `argc` and
-// `argv`, or another SIGPIPE mode, writes its own `main` around
-// `quon::std::rt::lang_start` (see `quon/std/rt.hpp`).
+// output is flushed at the end either way. A program that needs another
+// SIGPIPE mode writes its own `main` around `quon::std::rt::lang_start`
+// (see `quon/std/rt.hpp`).
 #pragma once
+
+#include <type_traits>
 
 #include "quon/std/rt.hpp"
 
-#define QUON_MAIN(function)                                      \
-  int main(int argc, char** argv) {                              \
-    return ::quon::std::rt::lang_start((function), argc, argv);  \
+namespace quon::std::rt {
+// What `QUON_MAIN` expands to: `main` called with the arguments when it takes them.
+template <class F>
+int start_main(F&& main, int argc, char** argv) {
+  if constexpr (::std::is_invocable_v<F&, int, char**>)
+    return lang_start([&] { return main(argc, argv); }, argc, argv);
+  else
+    return lang_start(main, argc, argv);
+}
+}  // namespace quon::std::rt
+
+#define QUON_MAIN(function)                                        \
+  int main(int argc, char** argv) {                                \
+    return ::quon::std::rt::start_main((function), argc, argv);   \
   }

@@ -139,9 +139,8 @@ TEST(ReadLine, APanickingReaderLeavesTheStringAsItWas) {
 
 TEST(Lines, StripsLineEndsAndReportsErrors) {
   io::SliceReader r(bytes("a\r\nb\n\nc\rd\ne"));
-  io::Lines<io::SliceReader&> lines = io::lines(r);
   std::vector<std::string> got;
-  for (Option<io::Result<String>> l = lines.next(); l.is_some(); l = lines.next()) got.push_back(text(l.unwrap().unwrap()));
+  for (io::Result<String>& line : io::lines(r)) got.push_back(text(std::move(line).unwrap()));
   EXPECT_EQ(got, (std::vector<std::string>{"a", "b", "", "c\rd", "e"}));
 
   io::Lines<ChunkedBufRead> failing = io::lines(ChunkedBufRead({{"x", Some(ErrorKind::Other)}}));
@@ -150,9 +149,9 @@ TEST(Lines, StripsLineEndsAndReportsErrors) {
 }
 
 TEST(Split, YieldsThePartsWithoutTheDelimiter) {
-  io::Split<io::SliceReader> parts = io::split(io::SliceReader(bytes("a,,bc,")), ',');
   std::vector<std::string> got;
-  for (Option<io::Result<Vec<u8>>> p = parts.next(); p.is_some(); p = parts.next()) got.push_back(text(p.unwrap().unwrap()));
+  for (io::Result<Vec<u8>>& part : io::split(io::SliceReader(bytes("a,,bc,")), ','))
+    got.push_back(text(std::move(part).unwrap()));
   EXPECT_EQ(got, (std::vector<std::string>{"a", "", "bc"}));
 }
 

@@ -148,6 +148,11 @@ TEST(BytesAdapter, YieldsEachByteRetriesInterruptionsAndStopsAtTheEnd) {
   EXPECT_EQ(it.next().unwrap().unwrap_err().kind(), ErrorKind::Other);
   EXPECT_EQ(it.next().unwrap().unwrap(), 'b');
   EXPECT_TRUE(it.next().is_none());
+
+  io::SliceReader source(bytes("xyz"));
+  std::string seen;
+  for (io::Result<u8>& b : io::bytes(source)) seen.push_back(char(b.unwrap()));
+  EXPECT_EQ(seen, "xyz");
 }
 
 TEST(BorrowedCursor, AppendsAdvancesAndRefusesMoreThanItsCapacity) {

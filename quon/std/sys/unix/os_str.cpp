@@ -52,14 +52,7 @@ void Slice::clone_into(Buf& target) const {
 }
 
 core::fmt::Result Slice::display(core::fmt::Formatter& f) const {
-  if (inner_.is_empty()) return f.pad("");
-  for (core::str::Utf8Chunk chunk : core::str::Utf8Chunks(inner_)) {
-    // The last chunk of the input is padded or cut like any text.
-    if (chunk.invalid().is_empty()) return f.pad(chunk.valid());
-    QUON_TRY(f.write_str(chunk.valid()));
-    QUON_TRY(f.write_char(Char::from_u32_unchecked(core::char_::REPLACEMENT_CODE)));
-  }
-  return Ok();
+  return core::str::lossy::display_fmt(inner_, f);
 }
 
 }  // namespace quon::std::sys::unix::os_str

@@ -1,6 +1,6 @@
-#include "quon/std/personality/dwarf/eh.hpp"
+#include "quon/unwinding/dwarf/eh.hpp"
 
-namespace quon::std::personality::dwarf::eh {
+namespace quon::unwinding::dwarf::eh {
 
 Result<EHAction, DecodeError> find_eh_action(const u8* lsda, const EHContext& ctx) {
   using Kind = EHAction::Kind;
@@ -84,4 +84,4 @@ Result<usize, DecodeError> read_encoded_pointer(DwarfReader& reader, const EHCon
   return Ok(value);
 }
 
-}  // namespace quon::std::personality::dwarf::eh
+}  // namespace quon::unwinding::dwarf::eh

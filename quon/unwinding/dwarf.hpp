@@ -10,7 +10,7 @@
 
 #include "quon/core/primitive.hpp"
 
-namespace quon::std::personality::dwarf {
+namespace quon::unwinding::dwarf {
 
 class DwarfReader {
  public:
@@ -53,4 +53,4 @@ class DwarfReader {
   const u8* ptr;
 };
 
-}  // namespace quon::std::personality::dwarf
+}  // namespace quon::unwinding::dwarf

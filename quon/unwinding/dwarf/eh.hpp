@@ -11,9 +11,9 @@
 #include "quon/config.hpp"
 #include "quon/core/fmt.hpp"
 #include "quon/core/result.hpp"
-#include "quon/std/personality/dwarf.hpp"
+#include "quon/unwinding/dwarf.hpp"
 
-namespace quon::std::personality::dwarf::eh {
+namespace quon::unwinding::dwarf::eh {
 
 // Pointer encodings: the value format in the low four bits, what it is
 // relative to in bits 4 to 6, and an indirection flag.
@@ -78,14 +78,14 @@ QUON_EXPORT Result<EHAction, DecodeError> find_eh_action(const u8* lsda, const E
 QUON_EXPORT Result<usize, DecodeError> read_encoded_pointer(DwarfReader& reader,
                                                             const EHContext& ctx, u8 encoding);
 
-}  // namespace quon::std::personality::dwarf::eh
+}  // namespace quon::unwinding::dwarf::eh
 
 namespace quon::core::fmt {
 // None, Cleanup(lpad), Catch(lpad), Terminate
 template <>
-struct Debug<std::personality::dwarf::eh::EHAction> {
-  static Result fmt(const std::personality::dwarf::eh::EHAction& a, Formatter& f) {
-    using Kind = std::personality::dwarf::eh::EHAction::Kind;
+struct Debug<unwinding::dwarf::eh::EHAction> {
+  static Result fmt(const unwinding::dwarf::eh::EHAction& a, Formatter& f) {
+    using Kind = unwinding::dwarf::eh::EHAction::Kind;
     switch (a.kind) {
       case Kind::None: return f.write_str("None");
       case Kind::Cleanup: return f.write_fmt(format_args("Cleanup({})"_f, a.lpad));
@@ -96,8 +96,8 @@ struct Debug<std::personality::dwarf::eh::EHAction> {
   }
 };
 template <>
-struct Debug<std::personality::dwarf::eh::DecodeError> {
-  static Result fmt(const std::personality::dwarf::eh::DecodeError&, Formatter& f) {
+struct Debug<unwinding::dwarf::eh::DecodeError> {
+  static Result fmt(const unwinding::dwarf::eh::DecodeError&, Formatter& f) {
     return f.write_str("DecodeError");
   }
 };

@@ -1,4 +1,4 @@
-#include "quon/std/personality/dwarf/eh.hpp"
+#include "quon/unwinding/dwarf/eh.hpp"
 
 #include <gtest/gtest.h>
 
@@ -9,8 +9,8 @@
 #include "quon/prelude.hpp"
 
 using namespace quon::prelude;
-namespace eh = quon::std::personality::dwarf::eh;
-using quon::std::personality::dwarf::DwarfReader;
+namespace eh = quon::unwinding::dwarf::eh;
+using quon::unwinding::dwarf::DwarfReader;
 using Kind = eh::EHAction::Kind;
 
 namespace {
