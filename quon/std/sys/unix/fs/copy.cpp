@@ -65,7 +65,7 @@ io::Result<Option<u64>> copy_file_range_all(const File& src, const File& dst, co
   }
 }
 
-io::Result<u64> read_write_all(const File& src, const File& dst) {
+io::Result<u64> read_write_all(const File& src, File& dst) {
   u8 buf[64 * 1024];
   const Slice<u8> whole = Slice<u8>::from_raw_parts(buf, sizeof buf);
   u64 total = 0;
@@ -77,8 +77,7 @@ io::Result<u64> read_write_all(const File& src, const File& dst) {
     }
     const usize n = r.unwrap_unchecked();
     if (n == 0) return Ok(total);
-    File& out = const_cast<File&>(dst);
-    QUON_TRY(static_cast<io::Write&>(out).write_all(whole.slice(0, n)));
+    QUON_TRY(static_cast<io::Write&>(dst).write_all(whole.slice(0, n)));
     total += n;
   }
 }
@@ -87,9 +86,9 @@ io::Result<u64> read_write_all(const File& src, const File& dst) {
 
 io::Result<u64> copy(ffi::OsStr from, ffi::OsStr to) {
   struct stat src_st;
-  const File src = QUON_TRY(open_from(from, src_st));
+  File src = QUON_TRY(open_from(from, src_st));
   // Not truncated yet: the destination may be the source under another name.
-  const File dst = QUON_TRY(OpenOptions().write(true).create(true).mode(src_st.st_mode).open(to));
+  File dst = QUON_TRY(OpenOptions().write(true).create(true).mode(src_st.st_mode).open(to));
   struct stat dst_st;
   QUON_TRY(cvt(::fstat(dst.as_raw_fd(), &dst_st)));
   const bool regular = S_ISREG(dst_st.st_mode);
