@@ -35,7 +35,7 @@ case "${1:-}" in
     ./build/examples/tour "$@"
     ;;
   test)
-    need_packages "${base_packages[@]}" unicode-data clang-16 pkgconf
+    need_packages "${base_packages[@]}" unicode-data clang-16 pkgconf libicu-dev
     configure build -DQUON_TESTS=ON -DQUON_EXAMPLES=ON
     ninja -C build
     ctest --test-dir build -j "$jobs" --output-on-failure
@@ -49,7 +49,7 @@ case "${1:-}" in
     ctest --test-dir build-tsan -j "$jobs" --output-on-failure -L concurrency
     ;;
   bench)
-    need_packages "${base_packages[@]}" libbenchmark-dev libfmt-dev
+    need_packages "${base_packages[@]}" libbenchmark-dev libfmt-dev libicu-dev
     configure build-bench -DCMAKE_BUILD_TYPE=Release -DQUON_TESTS=OFF -DQUON_EXAMPLES=OFF -DQUON_BENCH=ON
     ninja -C build-bench
     shift

@@ -1,11 +1,13 @@
 # Fails when a file of one layer includes a header of a layer above it.
 # The order is core, alloc, unwinding, std.
 # Run as: cmake -DROOT=<repository> -P check_layers.cmake
-set(forbidden_core "quon/alloc/" "quon/unwinding/" "quon/std/")
-set(forbidden_alloc "quon/unwinding/" "quon/std/")
+# std_detect (CPU feature detection) stands beside alloc: it uses core only.
+set(forbidden_core "quon/alloc/" "quon/unwinding/" "quon/std/" "quon/std_detect/")
+set(forbidden_alloc "quon/unwinding/" "quon/std/" "quon/std_detect/")
+set(forbidden_std_detect "quon/alloc/" "quon/unwinding/" "quon/std/")
 set(forbidden_unwinding "quon/std/")
 set(failures "")
-foreach(layer core alloc unwinding)
+foreach(layer core alloc std_detect unwinding)
   file(GLOB_RECURSE files ${ROOT}/quon/${layer}/*.hpp ${ROOT}/quon/${layer}/*.cpp)
   foreach(file ${files})
     file(STRINGS ${file} includes REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"]quon/")

@@ -43,7 +43,8 @@ if(NOT QUON_SANITIZE)
   target_link_libraries(quon PRIVATE c gcc_s gcc)
 endif()
 
-# Layering: core includes neither alloc nor std; alloc does not include std.
+# Layering: core includes neither alloc, std nor std_detect; alloc does not
+# include std; std_detect includes neither alloc nor std.
 add_custom_command(
   OUTPUT ${PROJECT_BINARY_DIR}/layers.stamp
   COMMAND ${CMAKE_COMMAND} -DROOT=${PROJECT_SOURCE_DIR} -P ${PROJECT_SOURCE_DIR}/cmake/check_layers.cmake

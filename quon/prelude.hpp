@@ -13,6 +13,7 @@
 #include "quon/alloc/fmt.hpp"
 #include "quon/alloc/string.hpp"
 #include "quon/alloc/vec.hpp"
+#include "quon/core/char_.hpp"
 #include "quon/core/fmt.hpp"
 #include "quon/core/option.hpp"
 #include "quon/core/result.hpp"

@@ -43,21 +43,65 @@ def general_categories():
     return categories
 
 
-def derived_core_property(prop):
-    """The set of code points with the derived core property `prop`."""
+def _property_file(name, prop):
+    """The code points listed with property `prop` in the file `name`."""
     members = set()
-    with _open("DerivedCoreProperties.txt") as f:
-        _check_version("DerivedCoreProperties.txt", f.readline())
+    with _open(name) as f:
+        _check_version(name, f.readline())
         for line in f:
             line = line.split("#", 1)[0].strip()
             if not line:
                 continue
-            codes, name = (part.strip() for part in line.split(";"))
-            if name != prop:
+            codes, value = (part.strip() for part in line.split(";"))
+            if value != prop:
                 continue
             first, _, last = codes.partition("..")
             members.update(range(int(first, 16), int(last or first, 16) + 1))
     return members
+
+
+def derived_core_property(prop):
+    """The set of code points with the derived core property `prop`."""
+    return _property_file("DerivedCoreProperties.txt", prop)
+
+
+def prop_list_property(prop):
+    """The set of code points with the property `prop` of PropList.txt."""
+    return _property_file("PropList.txt", prop)
+
+
+def _codes(field):
+    return [int(code, 16) for code in field.split()]
+
+
+def case_mappings():
+    """(lower, upper): for every code point whose full, unconditional case
+    mapping is not itself, the list of code points it maps to."""
+    lower, upper = {}, {}
+    with _open("UnicodeData.txt") as f:
+        for line in f:
+            fields = line.split(";")
+            code = int(fields[0], 16)
+            if fields[12]:
+                upper[code] = _codes(fields[12])
+            if fields[13]:
+                lower[code] = _codes(fields[13])
+    with _open("SpecialCasing.txt") as f:
+        _check_version("SpecialCasing.txt", f.readline())
+        for line in f:
+            fields = [part.strip() for part in line.split("#", 1)[0].split(";")]
+            # Entries with a condition (a fifth field) depend on context or
+            # language; only the unconditional ones are full mappings.
+            if len(fields) != 5 or fields[4]:
+                continue
+            code = int(fields[0], 16)
+            for table, field in ((lower, fields[1]), (upper, fields[3])):
+                mapped = _codes(field)
+                if mapped == [code]:
+                    table.pop(code, None)
+                else:
+                    table[code] = mapped
+    return lower, upper
 
 
 def header(generator, what):

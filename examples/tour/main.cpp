@@ -1,5 +1,5 @@
-// A first tour of the library: formatting, text, buffers, panics and
-// threads. Run it with `./build.sh tour`; `./build.sh tour --panic` ends with
+// A first tour of the library: formatting, text, case mapping and CPU
+// features, buffers, panics and threads. Run it with `./build.sh tour`; `./build.sh tour --panic` ends with
 // a panic that nothing catches.
 //
 // The program starts like every compiled Quon program: its `main` hands the
@@ -12,11 +12,13 @@
 #include "quon/std/panic.hpp"
 #include "quon/std/rt.hpp"
 #include "quon/std/thread.hpp"
+#include "quon/std_detect/detect.hpp"
 
 using namespace quon::prelude;
 using quon::CString;
 namespace panic = quon::std::panic;
 namespace thread = quon::std::thread;
+namespace detect = quon::std_detect::detect;
 
 namespace {
 void formatting() {
@@ -35,6 +37,21 @@ void text() {
   for (Str word : s.split(", ")) println("word: {}"_f, word);
   const u8 bytes[] = {'o', 'k', 0xFF, '!'};
   println("lossy: {}"_f, String::from_utf8_lossy(bytes));  // one U+FFFD per bad sequence
+}
+
+void case_and_cpu() {
+  println("== Case and CPU features"_f);
+  Str shout = "\u3000  straße, Σίσυφος \n";
+  println("{:?} trimmed and upper-cased: {}"_f, shout, shout.trim().to_uppercase());
+  println("lower-cased: {} (final sigma at the end of a word)"_f, Str("ΣΊΣΥΦΟΣ").to_lowercase());
+  println("'ß' upper-cases to {:?}"_f, Char(U'ß').to_uppercase());
+  String present;
+  for (auto [name, detected] : detect::features())
+    if (detected) {
+      if (!present.is_empty()) present.push(' ');
+      present.push_str(name);
+    }
+  println("this CPU has: {}"_f, present);
 }
 
 void buffers() {
@@ -72,11 +89,36 @@ void threads() {
   println("== Threads"_f);
   thread::Thread me = thread::current();
   println("this thread is {:?}, named {}"_f, me, me.name().unwrap_or("<none>"));
+
+  // Each thread sums its half; `join` hands back the value (or the payload
+  // of the thread's panic).
+  thread::JoinHandle<u64> low = thread::spawn([] {
+    u64 sum = 0;
+    for (u64 i = 1; i <= 50; ++i) sum += i;
+    return sum;
+  });
+  auto high = thread::Builder::make().name(String::from("high")).spawn([] {
+    u64 sum = 0;
+    for (u64 i = 51; i <= 100; ++i) sum += i;
+    println("  summed on thread {}"_f, thread::current().name().unwrap());
+    return sum;
+  });
+  u64 total = std::move(low).join().unwrap() + std::move(high).unwrap().join().unwrap();
+  println("1 + ... + 100 = {}"_f, total);
+
+  // Scoped threads may borrow local data: the scope waits for all of them.
+  Vec<u64> squares;
+  for (u64 i = 0; i < 4; ++i) squares.push(0);
+  thread::scope([&](const thread::Scope& s) {
+    for (usize i = 0; i < squares.len(); ++i) (void)s.spawn([&, i] { squares[i] = i * i; });
+  });
+  println("squares: {:?}"_f, squares);
 }
 
 void tour(bool panic_at_end) {
   formatting();
   text();
+  case_and_cpu();
   buffers();
   panics();
   threads();

@@ -1,7 +1,5 @@
 #include "quon/alloc/sync.hpp"
 
-#include <atomic>
-
 namespace quon::alloc::sync {
 
 namespace {
@@ -14,5 +12,9 @@ struct Counters {
 core::alloc::Layout arcinner_layout_for_value_layout(core::alloc::Layout value) {
   return core::alloc::Layout::of<Counters>().extend(value).unwrap().layout.pad_to_align();
 }
+
+// `alloc` sits below the platform layer, so it stops the process the way
+// the processor does, without the C library.
+void abort_on_count_overflow() { __builtin_trap(); }
 
 }  // namespace quon::alloc::sync

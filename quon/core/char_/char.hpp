@@ -5,12 +5,15 @@
 //
 // The conversions that can fail with an error value (`try_from`,
 // `from_str`, `try_into_u8`) are in char_/convert.hpp, UTF-16 decoding in
-// char_/decode.hpp. The namespace is `char_` because `char` is a C++ keyword.
+// char_/decode.hpp. Properties and case mapping follow Unicode 15.0.0; the
+// case mapping iterators are in char_/case_mapping.hpp. The namespace is
+// `char_` because `char` is a C++ keyword.
 #pragma once
 
 #include <compare>
 
 #include "quon/core/primitive.hpp"
+#include "quon/core/unicode/unicode_data/properties.hpp"
 
 namespace quon::core::option {
 template <class T>
@@ -18,6 +21,9 @@ class Option;
 }
 
 namespace quon::core::char_ {
+
+class ToLowercase;
+class ToUppercase;
 
 inline constexpr u32 MAX_CODE = 0x10FFFF;
 // U+FFFD, which stands in for undecodable input.
@@ -47,6 +53,37 @@ class Char {
 
   constexpr u32 to_u32() const { return code_; }
   constexpr bool is_ascii() const { return code_ < 0x80; }
+
+  // Unicode properties; ASCII is answered here, the rest by the tables.
+  bool is_alphabetic() const {
+    namespace data = unicode::unicode_data;
+    return is_ascii() ? (code_ | 0x20) - 'a' < 26 : data::alphabetic::lookup(*this);
+  }
+  bool is_lowercase() const {
+    namespace data = unicode::unicode_data;
+    return is_ascii() ? code_ - 'a' < 26 : data::lowercase::lookup(*this);
+  }
+  bool is_uppercase() const {
+    namespace data = unicode::unicode_data;
+    return is_ascii() ? code_ - 'A' < 26 : data::uppercase::lookup(*this);
+  }
+  bool is_whitespace() const {
+    namespace data = unicode::unicode_data;
+    return is_ascii() ? code_ == ' ' || code_ - '\t' < 5 : data::white_space::lookup(*this);
+  }
+  // General category N (digits, letter numbers, other numbers), not only 0-9.
+  bool is_numeric() const {
+    namespace data = unicode::unicode_data;
+    return is_ascii() ? code_ - '0' < 10 : data::n::lookup(*this);
+  }
+  // General category Cc.
+  constexpr bool is_control() const { return code_ < 0x20 || code_ - 0x7F < 0x21; }
+
+  // The full case mappings: one to three characters (U+00DF uppercases to
+  // "SS"). Defined in char_/case_mapping.hpp. Without context, capital sigma
+  // lowercases to U+03C3; `Str::to_lowercase` applies final sigma.
+  ToLowercase to_lowercase() const;
+  ToUppercase to_uppercase() const;
 
   // Bytes of the UTF-8 encoding: 1 below 0x80, 2 below 0x800, 3 below 0x10000, else 4.
   constexpr usize len_utf8() const {

@@ -21,9 +21,14 @@ template <class T>
 class Slice;
 }
 
+namespace quon::alloc::string {
+class String;
+}
+
 namespace quon::core::str {
 
 class Str;
+class SplitWhitespace;
 namespace iter {
 class Chars;
 class CharIndices;
@@ -235,6 +240,26 @@ class Str {
   template <pattern::IsPattern P>
   Option<Str> strip_suffix(const P& pat) const;
 
+  // White space (the Unicode property, U+3000 and U+0085 included)
+  //
+  // The text without white space at both ends (at its start, at its end).
+  // Defined in "quon/core/str/whitespace.hpp".
+  Str trim() const;
+  Str trim_start() const;
+  Str trim_end() const;
+  // The non-empty pieces between runs of white space: " a  b\n" gives "a", "b".
+  SplitWhitespace split_whitespace() const;
+
+  // Case conversion
+  //
+  // The text with every character's full case mapping (one to three
+  // characters), in a new `String` allocated once with the text's length as
+  // capacity, growing only when mappings lengthen the text. Lowercasing maps
+  // capital sigma to final sigma (U+03C2) where it ends a word. Needs
+  // "quon/alloc/string.hpp" for the result.
+  QUON_EXPORT ::quon::alloc::string::String to_lowercase() const;
+  QUON_EXPORT ::quon::alloc::string::String to_uppercase() const;
+
  private:
   constexpr Str(const char* bytes, usize len) : ptr_(bytes), len_(len) {}
   // Not constexpr: reaching it while compiling is the error for a bad literal.
@@ -268,3 +293,4 @@ inline slice::Slice<const u8> Str::as_bytes() const {
 // The searching members return options: their definitions follow both.
 #include "quon/core/option.hpp"
 #include "quon/core/str/pattern.hpp"
+#include "quon/core/str/whitespace.hpp"

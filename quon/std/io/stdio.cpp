@@ -109,17 +109,6 @@ void attempt_print_to_stderr(const core::fmt::Arguments& args) {
   (void)stderr().write_fmt(args);
 }
 
-CaptureBuffer CaptureBuffer::make() {
-  return CaptureBuffer(Box<Inner>::make().into_raw());
-}
-
-void CaptureBuffer::drop_slow(Inner* inner) {
-  // Pairs with the release of every other handle's drop: their writes to
-  // the buffer happen before it is freed.
-  ::std::atomic_thread_fence(::std::memory_order_acquire);
-  (void)Box<Inner>::from_raw(inner);
-}
-
 constinit ::std::atomic<bool> OUTPUT_CAPTURE_USED{false};
 
 Option<CaptureBuffer> set_output_capture(Option<CaptureBuffer> sink, Location loc) {

@@ -28,6 +28,7 @@
 #include <utility>
 
 #include "quon/alloc/string.hpp"
+#include "quon/alloc/sync.hpp"
 #include "quon/alloc/vec.hpp"
 #include "quon/config.hpp"
 #include "quon/core/cell.hpp"
@@ -259,56 +260,14 @@ QUON_EXPORT Stdout stdout();
 QUON_EXPORT Stderr stderr();
 
 // The shared buffer a thread's printed output goes to while it is installed
-// with `set_output_capture`: a byte buffer behind a mutex, reference-counted.
+// with `set_output_capture`: a byte buffer behind a mutex, shared.
 //
 //     CaptureBuffer captured = CaptureBuffer::make();
 //     Option<CaptureBuffer> before = set_output_capture(Some(captured.clone()));
 //     println("hidden"_f);
 //     (void)set_output_capture(std::move(before));
 //     Vec<u8> text = std::move(*captured->lock().unwrap());
-class CaptureBuffer {
- public:
-  // A new empty buffer.
-  QUON_EXPORT static CaptureBuffer make();
-
-  CaptureBuffer(CaptureBuffer&& other) : inner_(::std::exchange(other.inner_, nullptr)) {}
-  CaptureBuffer& operator=(CaptureBuffer&& other) {
-    if (this != &other) {
-      release();
-      inner_ = ::std::exchange(other.inner_, nullptr);
-    }
-    return *this;
-  }
-  CaptureBuffer(const CaptureBuffer&) = delete;
-  CaptureBuffer& operator=(const CaptureBuffer&) = delete;
-  ~CaptureBuffer() { release(); }
-
-  // Another handle to the same buffer.
-  CaptureBuffer clone() const {
-    inner_->strong.fetch_add(1, ::std::memory_order_relaxed);
-    return CaptureBuffer(inner_);
-  }
-  bool ptr_eq(const CaptureBuffer& other) const { return inner_ == other.inner_; }
-
-  const sync::Mutex<Vec<u8>>& operator*() const { return inner_->bytes; }
-  const sync::Mutex<Vec<u8>>* operator->() const { return &inner_->bytes; }
-
- private:
-  struct Inner {
-    Inner() : strong(1), bytes(Vec<u8>()) {}
-    ::std::atomic<usize> strong;
-    sync::Mutex<Vec<u8>> bytes;
-  };
-  explicit CaptureBuffer(Inner* inner) : inner_(inner) {}
-  void release() {
-    if (inner_ != nullptr && inner_->strong.fetch_sub(1, ::std::memory_order_release) == 1)
-      drop_slow(inner_);
-    inner_ = nullptr;
-  }
-  QUON_EXPORT static void drop_slow(Inner* inner);
-
-  Inner* inner_;  // null only once moved from
-};
+using CaptureBuffer = Arc<sync::Mutex<Vec<u8>>>;
 
 // False until a capture has ever been installed: until then printing does
 // not look at the thread's capture slot.

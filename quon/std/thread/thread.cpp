@@ -1,38 +1,21 @@
 #include "quon/std/thread/thread.hpp"
 
-#include <new>
-
-#include "quon/alloc/alloc.hpp"
 #include "quon/core/panicking.hpp"
 #include "quon/std/panicking.hpp"
-#include "quon/std/sys/unix/abort.hpp"
 #include "quon/std/sys_common/thread_info.hpp"
 
 namespace quon::std::thread {
 
-namespace {
-constexpr auto INNER_LAYOUT = core::alloc::Layout::of<Inner>();
-}
-
 Thread Thread::make(Option<CString> name) {
-  void* p = alloc::alloc::alloc(INNER_LAYOUT);
-  if (p == nullptr) alloc::alloc::handle_alloc_error(INNER_LAYOUT);
-  auto build = [&] { return ::new (p) Inner(ThreadId::make(), ::std::move(name)); };
-  // No id or no parker: the record and the name are released here, as this
-  // frame runs no destructors when the panic passes.
-  auto give_back = [&] {
-    alloc::alloc::dealloc(p, INNER_LAYOUT);
-    name = None;
+  // The id and the parker come first, so that a panic making them has
+  // allocated nothing yet; the name is released here, as this frame runs no
+  // destructors when the panic passes.
+  auto build = [&] {
+    ThreadId id = ThreadId::make();
+    return Arc<Inner>::make(id, ::std::move(name), Parker());
   };
-  return Thread(panicking::on_unwind(build, give_back));
+  return Thread(panicking::on_unwind(build, [&] { name = None; }));
 }
-
-void Thread::drop_slow(Inner* inner) {
-  inner->~Inner();
-  alloc::alloc::dealloc(inner, INNER_LAYOUT);
-}
-
-void Thread::count_overflow() { sys::unix::abort_internal(); }
 
 Thread current() {
   Option<Thread> thread = sys_common::thread_info::current_thread();

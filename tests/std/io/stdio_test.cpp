@@ -150,7 +150,7 @@ TEST(Stdio, CaptureTakesThePrintsOfItsThread) {
   eprint("two "_f);
   quon::std::io::stdio::attempt_print_to_stderr(format_args("three"_f));
   Option<io::stdio::CaptureBuffer> mine = io::set_output_capture(std::move(before));
-  EXPECT_TRUE(mine.is_some() && mine.unwrap().ptr_eq(captured));
+  EXPECT_TRUE(mine.is_some() && io::stdio::CaptureBuffer::ptr_eq(mine.unwrap(), captured));
   EXPECT_EQ(str(*captured->lock().unwrap()), "one 1\ntwo three");
   EXPECT_EQ(out.read(), "");
   EXPECT_EQ(err.read(), "");

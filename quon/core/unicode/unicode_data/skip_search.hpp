@@ -14,15 +14,15 @@ constexpr bool skip_search(u32 c, const u32 (&short_offset_runs)[HEADERS],
   auto prefix_sum = [](u32 header) { return header & 0x1FFFFF; };
   auto offset_index = [](u32 header) { return static_cast<usize>(header >> 21); };
   // The first chunk whose end lies beyond `c`; the last header lies beyond
-  // every character, so the search stays inside the table.
-  usize lo = 0, hi = HEADERS;
-  while (lo < hi) {
-    usize mid = lo + (hi - lo) / 2;
-    if (prefix_sum(short_offset_runs[mid]) <= c)
-      lo = mid + 1;
-    else
-      hi = mid;
+  // every character, so the search stays inside the table. Branch-free
+  // halving: on mixed text the compares are unpredictable.
+  usize lo = 0;
+  for (usize n = HEADERS; n > 1;) {
+    usize half = n / 2;
+    lo = prefix_sum(short_offset_runs[lo + half]) <= c ? lo + half : lo;
+    n -= half;
   }
+  lo += prefix_sum(short_offset_runs[lo]) <= c;
   usize chunk = lo;
   usize i = offset_index(short_offset_runs[chunk]);
   usize end = chunk + 1 < HEADERS ? offset_index(short_offset_runs[chunk + 1]) : OFFSETS;

@@ -27,9 +27,10 @@ namespace quon::std::thread::local::fast {
 enum class DtorState : u8 { Unregistered = 0, Registered = 1, RunningOrHasRun = 2 };
 
 // Runs `drop(value)` inside a catch boundary. A panic escaping a destructor
-// at thread exit has nowhere to go: the process ends with "fatal runtime
-// error: thread local panicked on drop".
-QUON_EXPORT void drop_or_abort(void* value, void (*drop)(void*));
+// there has nowhere to go: the process ends with "fatal runtime error: " and
+// `fatal_message` ("thread local panicked on drop" for a thread-local value).
+QUON_EXPORT void drop_or_abort(void* value, void (*drop)(void*),
+                               Str fatal_message = "thread local panicked on drop");
 
 template <class T>
 void drop_in_place(void* value) {

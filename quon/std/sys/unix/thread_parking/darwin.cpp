@@ -11,9 +11,11 @@ Parker::Parker() : semaphore_(dispatch::dispatch_semaphore_create(0)), state_(EM
     core::panicking::panic("failed to create dispatch semaphore for thread synchronization", {});
 }
 
-Parker::~Parker() { dispatch::dispatch_release(semaphore_); }
+Parker::~Parker() {
+  if (semaphore_ != nullptr) dispatch::dispatch_release(semaphore_);
+}
 
-void Parker::park() {
+void Parker::park() const {
   // NOTIFIED -> EMPTY consumes the token; EMPTY -> PARKED announces the wait.
   if (state_.fetch_sub(1, ::std::memory_order_acquire) == NOTIFIED) return;
   while (dispatch::dispatch_semaphore_wait(semaphore_, dispatch::DISPATCH_TIME_FOREVER) != 0) {
@@ -21,7 +23,7 @@ void Parker::park() {
   state_.exchange(EMPTY, ::std::memory_order_acquire);
 }
 
-void Parker::park_timeout(Duration timeout) {
+void Parker::park_timeout(Duration timeout) const {
   if (state_.fetch_sub(1, ::std::memory_order_acquire) == NOTIFIED) return;
   u128 nanos = timeout.as_nanos();
   i64 limit = nanos > u128(INT64_MAX) ? INT64_MAX : i64(nanos);
@@ -36,7 +38,7 @@ void Parker::park_timeout(Duration timeout) {
   }
 }
 
-void Parker::unpark() {
+void Parker::unpark() const {
   if (state_.exchange(NOTIFIED, ::std::memory_order_release) == PARKED)
     (void)dispatch::dispatch_semaphore_signal(semaphore_);
 }

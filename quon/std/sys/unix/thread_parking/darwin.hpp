@@ -10,6 +10,7 @@
 #pragma once
 
 #include <atomic>
+#include <utility>
 
 #include "quon/config.hpp"
 #include "quon/core/time.hpp"
@@ -25,15 +26,18 @@ class Parker {
  public:
   // Panics: the semaphore cannot be created.
   QUON_EXPORT Parker();
+  // Moves only before it is shared, into the record that keeps it.
+  Parker(Parker&& other)
+      : semaphore_(::std::exchange(other.semaphore_, nullptr)),
+        state_(other.state_.load(::std::memory_order_relaxed)) {}
+  Parker& operator=(Parker&&) = delete;
   QUON_EXPORT ~Parker();
-  Parker(const Parker&) = delete;
-  Parker& operator=(const Parker&) = delete;
 
   // Only the owning thread parks.
-  QUON_EXPORT void park();
-  QUON_EXPORT void park_timeout(Duration timeout);
+  QUON_EXPORT void park() const;
+  QUON_EXPORT void park_timeout(Duration timeout) const;
   // Any thread.
-  QUON_EXPORT void unpark();
+  QUON_EXPORT void unpark() const;
 
  private:
   static constexpr i8 EMPTY = 0;
@@ -42,8 +46,8 @@ class Parker {
 
   // Its count is 0 whenever the owner is outside `park`: unpark signals only
   // a parked owner, and every park drains what it was signalled.
-  unix::darwin::dispatch_semaphore_t semaphore_;
-  ::std::atomic<i8> state_;
+  unix::darwin::dispatch_semaphore_t semaphore_;  // null once moved from
+  mutable ::std::atomic<i8> state_;
 };
 
 }  // namespace quon::std::sys::unix::thread_parking::darwin

@@ -1,0 +1,131 @@
+// The characters of one character's case mapping, as an iterator.
+//
+//     for (Char c : U'ß'.to_uppercase()) use(c);        // 'S', 'S'
+//     String s = format("{}"_f, Char(U'İ').to_lowercase());   // "i\u0307"
+//
+// Part of quon/core/char_.hpp.
+#pragma once
+
+#include "quon/core/char_/char.hpp"
+#include "quon/core/char_/escape.hpp"
+#include "quon/core/fmt/builders.hpp"
+#include "quon/core/fmt/formatter.hpp"
+#include "quon/core/iter.hpp"
+#include "quon/core/option.hpp"
+#include "quon/core/result.hpp"
+#include "quon/core/unicode/unicode_data/conversions.hpp"
+
+namespace quon::core::char_ {
+
+// Up to three characters, taken from either end. Shown by Debug as the
+// variant it stands for: `Three(a, b, c)`, `Two(a, b)`, `One(a)` or `Zero`.
+class CaseMappingIter : public iter::RangeFor<CaseMappingIter, Char> {
+ public:
+  // `Three` if the third character is present (non-zero), else `Two` if the
+  // second is, else `One`.
+  explicit constexpr CaseMappingIter(unicode::unicode_data::conversions::Mapping m)
+      : chars_{m.chars[0], m.chars[1], m.chars[2]},
+        front_(0),
+        back_(m.chars[2].to_u32() ? 3 : m.chars[1].to_u32() ? 2 : 1) {}
+
+  constexpr Option<Char> next() {
+    if (front_ == back_) return None;
+    return Some(chars_[front_++]);
+  }
+  constexpr Option<Char> next_back() {
+    if (front_ == back_) return None;
+    return Some(chars_[--back_]);
+  }
+  // The exact number of characters left: 3, 2, 1 or 0.
+  constexpr usize len() const { return back_ - front_; }
+  // The characters left, front to back.
+  constexpr const Char* begin_ptr() const { return chars_ + front_; }
+
+ private:
+  Char chars_[3];
+  u8 front_;
+  u8 back_;
+};
+
+// `Char::to_lowercase`: the characters of the full lowercase mapping.
+class ToLowercase : public iter::RangeFor<ToLowercase, Char> {
+ public:
+  explicit constexpr ToLowercase(CaseMappingIter inner) : inner_(inner) {}
+  constexpr Option<Char> next() { return inner_.next(); }
+  constexpr Option<Char> next_back() { return inner_.next_back(); }
+  constexpr usize len() const { return inner_.len(); }
+  constexpr const CaseMappingIter& inner() const { return inner_; }
+
+ private:
+  CaseMappingIter inner_;
+};
+
+// `Char::to_uppercase`: the characters of the full uppercase mapping.
+class ToUppercase : public iter::RangeFor<ToUppercase, Char> {
+ public:
+  explicit constexpr ToUppercase(CaseMappingIter inner) : inner_(inner) {}
+  constexpr Option<Char> next() { return inner_.next(); }
+  constexpr Option<Char> next_back() { return inner_.next_back(); }
+  constexpr usize len() const { return inner_.len(); }
+  constexpr const CaseMappingIter& inner() const { return inner_; }
+
+ private:
+  CaseMappingIter inner_;
+};
+
+inline ToLowercase Char::to_lowercase() const {
+  return ToLowercase(CaseMappingIter(unicode::unicode_data::conversions::to_lower(*this)));
+}
+inline ToUppercase Char::to_uppercase() const {
+  return ToUppercase(CaseMappingIter(unicode::unicode_data::conversions::to_upper(*this)));
+}
+
+}  // namespace quon::core::char_
+
+namespace quon::core::fmt {
+
+template <>
+struct Display<char_::CaseMappingIter> {
+  static Result fmt(const char_::CaseMappingIter& it, Formatter& f) {
+    const Char* c = it.begin_ptr();
+    for (usize i = 0; i < it.len(); ++i) QUON_TRY(f.write_char(c[i]));
+    return Ok();
+  }
+};
+template <>
+struct Debug<char_::CaseMappingIter> {
+  static Result fmt(const char_::CaseMappingIter& it, Formatter& f) {
+    constexpr Str NAMES[] = {"Zero", "One", "Two", "Three"};
+    const Char* c = it.begin_ptr();
+    DebugTuple t = f.debug_tuple(NAMES[it.len()]);
+    for (usize i = 0; i < it.len(); ++i) t.field(c[i]);
+    return t.finish();
+  }
+};
+
+template <>
+struct Display<char_::ToLowercase> {
+  static Result fmt(const char_::ToLowercase& it, Formatter& f) {
+    return Display<char_::CaseMappingIter>::fmt(it.inner(), f);
+  }
+};
+template <>
+struct Debug<char_::ToLowercase> {
+  static Result fmt(const char_::ToLowercase& it, Formatter& f) {
+    return f.debug_tuple("ToLowercase").field(it.inner()).finish();
+  }
+};
+template <>
+struct Display<char_::ToUppercase> {
+  static Result fmt(const char_::ToUppercase& it, Formatter& f) {
+    return Display<char_::CaseMappingIter>::fmt(it.inner(), f);
+  }
+};
+template <>
+struct Debug<char_::ToUppercase> {
+  static Result fmt(const char_::ToUppercase& it, Formatter& f) {
+    return f.debug_tuple("ToUppercase").field(it.inner()).finish();
+  }
+};
+
+}  // namespace quon::core::fmt
