@@ -1,6 +1,6 @@
 // Files against the C library's calls and the C++ library's streams and
 // `std::filesystem`: metadata, reading a small file whole, copying a large
-// file and removing a tree of many files.
+// file, listing a large directory and removing a tree of many files.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <stdlib.h>
@@ -105,6 +105,37 @@ void copy_1g_filesystem(benchmark::State& state) {
 }
 BENCHMARK(copy_1g_quon)->Name("copy_1g/quon")->Unit(benchmark::kMillisecond)->Iterations(4);
 BENCHMARK(copy_1g_filesystem)->Name("copy_1g/filesystem")->Unit(benchmark::kMillisecond)->Iterations(4);
+
+// A directory of 10,000 files, listed with each entry's type.
+const std::string& wide_dir() {
+  static const std::string dir = [] {
+    const std::string d = scratch() + "/wide";
+    mkdir(d.c_str(), 0755);
+    for (int i = 0; i < 10'000; ++i) close(open((d + "/entry" + std::to_string(i)).c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644));
+    return d;
+  }();
+  return dir;
+}
+
+void list_10k_quon(benchmark::State& state) {
+  const std::string& dir = wide_dir();
+  for (auto _ : state) {
+    usize files = 0;
+    for (quon::std::io::Result<fs::DirEntry>& r : fs::read_dir(os(dir)).unwrap())
+      files += std::move(r).unwrap().file_type().unwrap().is_file();
+    benchmark::DoNotOptimize(files);
+  }
+}
+void list_10k_filesystem(benchmark::State& state) {
+  const std::string& dir = wide_dir();
+  for (auto _ : state) {
+    usize files = 0;
+    for (const std::filesystem::directory_entry& e : std::filesystem::directory_iterator(dir)) files += e.is_regular_file();
+    benchmark::DoNotOptimize(files);
+  }
+}
+BENCHMARK(list_10k_quon)->Name("list_10k/quon")->Unit(benchmark::kMillisecond);
+BENCHMARK(list_10k_filesystem)->Name("list_10k/filesystem")->Unit(benchmark::kMillisecond);
 
 // A tree of 10,000 files in 100 directories.
 std::string make_tree() {

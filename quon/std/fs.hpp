@@ -2,7 +2,7 @@
 //
 //     QUON_TRY(fs::create_dir_all(dir));
 //     QUON_TRY(fs::write(file, bytes));
-//     for (io::Result<fs::DirEntry> e : QUON_TRY(fs::read_dir(dir))) ...
+//     for (io::Result<fs::DirEntry>& e : list) ...   // list = QUON_TRY(fs::read_dir(dir))
 //     u64 copied = QUON_TRY(fs::copy(file, other));
 //     QUON_TRY(fs::remove_dir_all(dir));
 //
@@ -20,9 +20,11 @@
 namespace quon::std::fs {
 
 using sys::unix::fs::File;
+using sys::unix::fs::DirEntry;
 using sys::unix::fs::FileTimes;
 using sys::unix::fs::FileType;
 using sys::unix::fs::OpenOptions;
+using sys::unix::fs::ReadDir;
 using Metadata = sys::unix::fs::FileAttr;
 using Permissions = sys::unix::fs::FilePermissions;
 
@@ -35,6 +37,7 @@ using sys::unix::fs::hard_link;
 using sys::unix::fs::lchown;
 using sys::unix::fs::metadata;
 using sys::unix::fs::read;
+using sys::unix::fs::read_dir;
 using sys::unix::fs::read_link;
 using sys::unix::fs::read_to_string;
 using sys::unix::fs::remove_dir;

@@ -8,3 +8,4 @@
 #include "quon/std/sys/unix/fs/ops.hpp"
 #include "quon/std/sys/unix/fs/dir.hpp"
 #include "quon/std/sys/unix/fs/tree.hpp"
+#include "quon/std/sys/unix/fs/read_dir.hpp"
