@@ -9,7 +9,9 @@
 #include "quon/core/panicking.hpp"
 #include "quon/core/str.hpp"
 #include "quon/prelude.hpp"
+#include "quon/std/fs.hpp"
 #include "quon/std/panic.hpp"
+#include "quon/std/process.hpp"
 #include "quon/std/rt.hpp"
 #include "quon/std/thread.hpp"
 #include "quon/std_detect/detect.hpp"
@@ -18,6 +20,8 @@ using namespace quon::prelude;
 using quon::CString;
 namespace panic = quon::std::panic;
 namespace thread = quon::std::thread;
+namespace fs = quon::std::fs;
+using quon::std::ffi::OsStr;
 namespace detect = quon::std_detect::detect;
 
 namespace {
@@ -115,6 +119,28 @@ void threads() {
   println("squares: {:?}"_f, squares);
 }
 
+void files() {
+  println("== Files"_f);
+  // A small tree in a fresh temporary directory: written, read, listed, removed.
+  String dir = format("/tmp/quon_tour_{}"_f, quon::std::process::id());
+  String notes = format("{}/notes"_f, dir);
+  String hello = format("{}/hello.txt"_f, notes);
+  fs::create_dir(OsStr(dir.as_str())).unwrap();
+  fs::create_dir(OsStr(notes.as_str())).unwrap();
+  fs::create_dir(OsStr(format("{}/old"_f, notes).as_str())).unwrap();
+  fs::write(OsStr(hello.as_str()), Str("hello, files\n").as_bytes()).unwrap();
+  print("read back: {}"_f, fs::read_to_string(OsStr(hello.as_str())).unwrap());
+  fs::Metadata m = fs::metadata(OsStr(hello.as_str())).unwrap();
+  println("{} bytes, read-only: {}"_f, m.len(), m.permissions().readonly());
+  fs::ReadDir list = fs::read_dir(OsStr(notes.as_str())).unwrap();
+  for (quon::std::io::Result<fs::DirEntry>& e : list) {
+    fs::DirEntry entry = std::move(e).unwrap();
+    println("  {} ({})"_f, entry.file_name(), entry.file_type().unwrap().is_dir() ? Str("directory") : Str("file"));
+  }
+  fs::remove_dir_all(OsStr(dir.as_str())).unwrap();
+  println("removed: {}"_f, !fs::try_exists(OsStr(dir.as_str())).unwrap());
+}
+
 void tour(bool panic_at_end) {
   formatting();
   text();
@@ -122,6 +148,7 @@ void tour(bool panic_at_end) {
   buffers();
   panics();
   threads();
+  files();
   if (panic_at_end) {
     println("== An uncaught panic: exit status 101"_f);
     Option<i32> nothing = None;
