@@ -18,6 +18,7 @@
 
 #include "quon/alloc/boxed/slice.hpp"
 #include "quon/alloc/raw_vec.hpp"
+#include "quon/alloc/slice.hpp"
 #include "quon/core/fmt.hpp"
 #include "quon/core/option.hpp"
 #include "quon/core/panicking.hpp"
@@ -228,6 +229,26 @@ class Vec {
         ++len_;
       }
     }
+  }
+
+  // Sorts the elements in place, as `Slice::sort` and its forms do.
+  void sort() { as_mut_slice().sort(); }
+  template <class F>
+  void sort_by(F compare) {
+    as_mut_slice().sort_by(::std::move(compare));
+  }
+  template <class F>
+  void sort_by_key(F key) {
+    as_mut_slice().sort_by_key(::std::move(key));
+  }
+  void sort_unstable() { as_mut_slice().sort_unstable(); }
+  template <class F>
+  void sort_unstable_by(F compare) {
+    as_mut_slice().sort_unstable_by(::std::move(compare));
+  }
+  template <class F>
+  void sort_unstable_by_key(F key) {
+    as_mut_slice().sort_unstable_by_key(::std::move(key));
   }
 
   // Safety: `len` <= capacity and elements [0, len) initialised.

@@ -77,7 +77,7 @@ class Payload {
  private:
   explicit Payload(core::any::RawAny raw) : raw_(raw) {}
   void release() {
-    alloc::boxed::any::drop(raw_);
+    ::quon::alloc::boxed::any::drop(raw_);
     raw_.data = nullptr;
   }
 
