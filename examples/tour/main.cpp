@@ -1,5 +1,5 @@
 // A first tour of the library: formatting, floats, text, case mapping and CPU
-// features, buffers, collections, panics and threads. Run it with
+// features, buffers, collections, panics, threads and files. Run it with
 // `./build.sh tour`; `./build.sh tour --panic` ends with a panic that
 // nothing catches.
 //
