@@ -29,6 +29,10 @@ int main() {
     fs::File d = a.try_clone().unwrap();
     if (status == 0 && (d.as_raw_fd() <= 2 || !cloexec(d.as_raw_fd()))) status = 12;
   }
+  {
+    fs::ReadDir list = fs::read_dir(quon::Str(".")).unwrap();
+    if (status == 0 && !cloexec(0)) status = 13;
+  }
   // copy and remove_dir_all open and close their own; none may be left.
   if (status == 0 && fs::copy(quon::Str("a"), quon::Str("b")).unwrap() != 0) status = 20;
   if (status == 0 && fcntl(0, F_GETFD) != -1) status = 21;
