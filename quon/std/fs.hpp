@@ -20,6 +20,7 @@
 namespace quon::std::fs {
 
 using sys::unix::fs::File;
+using sys::unix::fs::DirBuilder;
 using sys::unix::fs::DirEntry;
 using sys::unix::fs::FileTimes;
 using sys::unix::fs::FileType;
@@ -33,6 +34,7 @@ using sys::unix::fs::chown;
 using sys::unix::fs::chroot;
 using sys::unix::fs::copy;
 using sys::unix::fs::create_dir;
+using sys::unix::fs::create_dir_all;
 using sys::unix::fs::hard_link;
 using sys::unix::fs::lchown;
 using sys::unix::fs::metadata;

@@ -9,3 +9,4 @@
 #include "quon/std/sys/unix/fs/dir.hpp"
 #include "quon/std/sys/unix/fs/tree.hpp"
 #include "quon/std/sys/unix/fs/read_dir.hpp"
+#include "quon/std/sys/unix/fs/dir_builder.hpp"

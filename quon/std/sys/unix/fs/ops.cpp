@@ -62,10 +62,6 @@ io::Result<bool> try_exists(OsStr path) {
   return Err(::std::move(e));
 }
 
-io::Result<void> create_dir(OsStr path) {
-  return path_call(path, [](const char* p) { return ::mkdir(p, 0777); });
-}
-
 io::Result<void> remove_file(OsStr path) { return path_call(path, ::unlink); }
 
 io::Result<void> remove_dir(OsStr path) { return path_call(path, ::rmdir); }

@@ -35,7 +35,6 @@ QUON_EXPORT io::Result<FileAttr> symlink_metadata(OsStr path);
 // failure (`ENOTDIR`, `EACCES`) is returned.
 QUON_EXPORT io::Result<bool> try_exists(OsStr path);
 
-QUON_EXPORT io::Result<void> create_dir(OsStr path);
 QUON_EXPORT io::Result<void> remove_file(OsStr path);
 QUON_EXPORT io::Result<void> remove_dir(OsStr path);
 QUON_EXPORT io::Result<void> rename(OsStr from, OsStr to);
