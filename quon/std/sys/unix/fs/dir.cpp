@@ -24,7 +24,7 @@ io::Result<Dir> Dir::from_fd(std::os::fd::OwnedFd fd) {
   return Ok(Dir(d));
 }
 
-io::Result<const dirent*> Dir::next() {
+io::Result<const dirent*> Dir::next() const {
   for (;;) {
     // `readdir` returns null both at the end and on failure; only errno tells.
     errno = 0;

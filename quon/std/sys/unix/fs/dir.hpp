@@ -41,7 +41,7 @@ class Dir {
 
   // The next entry other than "." and "..", null at the end. The record
   // stays valid until the next call.
-  QUON_EXPORT io::Result<const dirent*> next();
+  QUON_EXPORT io::Result<const dirent*> next() const;
   // The stream's descriptor, for calls relative to the directory.
   i32 fd() const { return ::dirfd(dirp_); }
 

@@ -36,9 +36,8 @@ io::Result<ReadDir> read_dir(ffi::OsStr path) {
 
 Option<io::Result<DirEntry>> ReadDir::next() {
   if (end_of_stream_) return None;
-  // Only this handle advances the stream; entries only read its descriptor.
-  Dir& dir = const_cast<Dir&>(inner_->dirp);
-  io::Result<const dirent*> r = dir.next();
+  // Only this handle advances the stream; entries only use its descriptor.
+  io::Result<const dirent*> r = inner_->dirp.next();
   if (r.is_err()) {
     end_of_stream_ = true;
     return Some(io::Result<DirEntry>(Err(::std::move(r).unwrap_err_unchecked())));
