@@ -59,7 +59,7 @@ class Vec {
     return Vec(raw_vec::RawVec<T>::from_raw_parts(ptr, cap), len);
   }
 
-  Vec(Vec&& other) : buf_(::std::move(other.buf_)), len_(other.len_) { other.len_ = 0; }
+  Vec(Vec&& other) noexcept : buf_(::std::move(other.buf_)), len_(other.len_) { other.len_ = 0; }
   Vec& operator=(Vec&& other) {
     if (this != &other) {
       clear();
@@ -73,7 +73,8 @@ class Vec {
   Vec& operator=(const Vec&) = delete;
   // Always inline: an out-of-line call in a cleanup path would keep the
   // vector in memory, costing every push in a loop a store and a load.
-  QUON_INLINE ~Vec() { clear(); }
+  // Elements whose destructor may panic make the vector's destructor throwing too.
+  QUON_INLINE ~Vec() noexcept(::std::is_nothrow_destructible_v<T>) { clear(); }
 
   // An element-wise copy with capacity equal to the length.
   Vec clone() const { return from_slice(as_slice()); }

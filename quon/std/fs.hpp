@@ -52,7 +52,7 @@ using sys::unix::fs::symlink_metadata;
 using sys::unix::fs::try_exists;
 using sys::unix::fs::write;
 // The Unix name of `soft_link`.
-inline io::Result<void> symlink(ffi::OsStr original, ffi::OsStr link) { return soft_link(original, link); }
+inline io::Result<void> symlink(path::Path original, path::Path link) { return soft_link(original, link); }
 
 }  // namespace quon::std::fs
 

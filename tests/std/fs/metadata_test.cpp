@@ -14,6 +14,7 @@ using namespace quon::prelude;
 using namespace fs_test;
 namespace fs = quon::std::fs;
 namespace io = quon::std::io;
+using quon::std::path::Path;
 using quon::core::time::Duration;
 using quon::std::time::SystemTime;
 
@@ -139,6 +140,22 @@ TEST(Metadata, FileTimesDebug) {
   EXPECT_EQ(debug(fs::FileTimes()), "FileTimes(FileTimes { accessed: None, modified: None })");
   EXPECT_EQ(debug(fs::FileTimes().set_modified(t)),
             "FileTimes(FileTimes { accessed: None, modified: Some(" + debug(t) + ") })");
+}
+
+TEST(PathQueries, AskTheFileSystemWhatItNames) {
+  TempDir t;
+  spit(t / "f", "");
+  ASSERT_EQ(symlink("f", (t / "l").c_str()), 0);
+  ASSERT_EQ(symlink("missing", (t / "dangling").c_str()), 0);
+  const std::string f = t / "f", l = t / "l", d = t / "dangling";
+  EXPECT_TRUE(Path(os(f)).is_file());
+  EXPECT_FALSE(Path(os(f)).is_dir());
+  EXPECT_TRUE(Path(os(t.root())).is_dir());
+  EXPECT_TRUE(Path(os(l)).is_file());
+  EXPECT_TRUE(Path(os(l)).is_symlink());
+  EXPECT_FALSE(Path(os(f)).is_symlink());
+  EXPECT_TRUE(Path(os(d)).is_symlink());
+  EXPECT_FALSE(Path(os(d)).is_file());
 }
 
 }  // namespace

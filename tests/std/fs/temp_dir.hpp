@@ -29,6 +29,7 @@ inline OsStr os(const std::string& s) {
 inline Slice<const u8> bytes(const std::string& s) { return os(s).as_bytes(); }
 inline std::string text(Slice<const u8> b) { return std::string(reinterpret_cast<const char*>(b.as_ptr()), b.len()); }
 inline std::string text(OsStr s) { return text(s.as_bytes()); }
+inline std::string text(const quon::std::path::PathBuf& p) { return text(p.as_os_str()); }
 
 // The contents of a file, read with the C library.
 inline std::string slurp(const std::string& path) {

@@ -32,7 +32,7 @@ io::Error constant(const io::error::SimpleMessage& m) { return io::Error::from_s
 
 // Opens the source without blocking (a FIFO with no writer would wait for
 // one), checks that it is a regular file, then makes it blocking again.
-io::Result<File> open_from(ffi::OsStr from, struct stat& st) {
+io::Result<File> open_from(path::Path from, struct stat& st) {
   File src = QUON_TRY(OpenOptions().read(true).custom_flags(O_NONBLOCK).open(from));
   QUON_TRY(cvt(::fstat(src.as_raw_fd(), &st)));
   if (!S_ISREG(st.st_mode)) return Err(constant(io::error::constants::COPY_SOURCE_NOT_FILE));
@@ -84,7 +84,7 @@ io::Result<u64> read_write_all(const File& src, File& dst) {
 
 }  // namespace
 
-io::Result<u64> copy(ffi::OsStr from, ffi::OsStr to) {
+io::Result<u64> copy(path::Path from, path::Path to) {
   struct stat src_st;
   File src = QUON_TRY(open_from(from, src_st));
   // Not truncated yet: the destination may be the source under another name.

@@ -5,7 +5,6 @@
 #include "quon/std/io/error/constants.hpp"
 #include "quon/std/sys/common/small_c_string.hpp"
 #include "quon/std/sys/unix/cvt.hpp"
-#include "quon/std/sys/unix/fs/ops.hpp"
 
 // `unix` is a predefined macro in GNU modes; the namespace needs the name.
 #pragma push_macro("unix")
@@ -13,51 +12,31 @@
 
 namespace quon::std::sys::unix::fs {
 
-using ffi::OsStr;
+using path::Path;
 
-namespace {
-// Errors count as "not a directory".
-bool is_dir(OsStr path) {
-  io::Result<FileAttr> m = metadata(path);
-  return m.is_ok() && m.unwrap_unchecked().is_dir();
-}
-// The directory holding `path`: trailing separators dropped, then the last
-// name; `None` for the root and the empty path.
-Option<OsStr> parent(OsStr path) {
-  Slice<const u8> b = path.as_bytes();
-  usize end = b.len();
-  while (end > 1 && b[end - 1] == '/') --end;
-  if (end == 0 || (end == 1 && b[0] == '/')) return None;
-  while (end > 0 && b[end - 1] != '/') --end;
-  while (end > 1 && b[end - 1] == '/') --end;
-  return Some(OsStr::from_bytes(b.slice(0, end)));
-}
+io::Result<void> DirBuilder::create(Path path) const { return recursive_ ? create_dir_all(path) : mkdir(path); }
 
-}  // namespace
-
-io::Result<void> DirBuilder::create(OsStr path) const { return recursive_ ? create_dir_all(path) : mkdir(path); }
-
-io::Result<void> DirBuilder::mkdir(OsStr path) const {
-  return common::small_c_string::run_path_with_cstr(path, [this](core::ffi::CStr p) -> io::Result<void> {
+io::Result<void> DirBuilder::mkdir(Path path) const {
+  return common::small_c_string::run_path_with_cstr(path.as_os_str(), [this](core::ffi::CStr p) -> io::Result<void> {
     QUON_TRY(cvt(::mkdir(p.as_ptr(), static_cast<mode_t>(mode_))));
     return Ok();
   });
 }
 
-io::Result<void> DirBuilder::create_dir_all(OsStr path) const {
-  if (path.is_empty()) return Ok();
+io::Result<void> DirBuilder::create_dir_all(Path path) const {
+  if (path == Path()) return Ok();
   io::Result<void> made = mkdir(path);
   if (made.is_ok()) return Ok();
   if (made.unwrap_err_unchecked().kind() != io::ErrorKind::NotFound) {
     // Another creator may have won the race.
-    if (is_dir(path)) return Ok();
+    if (path.is_dir()) return Ok();
     return made;
   }
-  Option<OsStr> up = parent(path);
+  Option<Path> up = path.parent();
   if (up.is_none()) return Err(io::Error::from_static_message(io::error::constants::CREATE_DIR_ALL_FAILED));
   QUON_TRY(create_dir_all(up.unwrap_unchecked()));
   made = mkdir(path);
-  if (made.is_err() && is_dir(path)) return Ok();
+  if (made.is_err() && path.is_dir()) return Ok();
   return made;
 }
 

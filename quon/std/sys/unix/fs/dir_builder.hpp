@@ -12,7 +12,7 @@
 #include "quon/config.hpp"
 #include "quon/core/fmt.hpp"
 #include "quon/std/io/error.hpp"
-#include "quon/std/ffi/os_str.hpp"
+#include "quon/std/path.hpp"
 
 // `unix` is a predefined macro in GNU modes; the namespace needs the name.
 #pragma push_macro("unix")
@@ -32,21 +32,21 @@ class DirBuilder {
     mode_ = mode;
     return *this;
   }
-  QUON_EXPORT io::Result<void> create(ffi::OsStr path) const;
+  QUON_EXPORT io::Result<void> create(path::Path path) const;
 
   u32 get_mode() const { return mode_; }
   bool is_recursive() const { return recursive_; }
 
  private:
-  io::Result<void> mkdir(ffi::OsStr path) const;
-  io::Result<void> create_dir_all(ffi::OsStr path) const;
+  io::Result<void> mkdir(path::Path path) const;
+  io::Result<void> create_dir_all(path::Path path) const;
 
   u32 mode_ = 0777;
   bool recursive_ = false;
 };
 
-inline io::Result<void> create_dir(ffi::OsStr path) { return DirBuilder().create(path); }
-inline io::Result<void> create_dir_all(ffi::OsStr path) { return DirBuilder().recursive(true).create(path); }
+inline io::Result<void> create_dir(path::Path path) { return DirBuilder().create(path); }
+inline io::Result<void> create_dir_all(path::Path path) { return DirBuilder().recursive(true).create(path); }
 
 }  // namespace quon::std::sys::unix::fs
 

@@ -173,11 +173,11 @@ Result Debug<fs::File>::fmt(const fs::File& file, Formatter& f) {
   char link[32];
   ::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
   const auto link_bytes = Slice<const u8>::from_raw_parts(reinterpret_cast<const u8*>(link), __builtin_strlen(link));
-  ::quon::std::io::Result<ffi::OsString> path = fs::read_link(ffi::OsStr::from_bytes(link_bytes));
+  ::quon::std::io::Result<fs::PathBuf> path = fs::read_link(ffi::OsStr::from_bytes(link_bytes));
   // Pipes and sockets read as "pipe:[...]": only an absolute path names a file.
   if (path.is_ok()) {
-    const ffi::OsString& p = path.unwrap_unchecked();
-    if (!p.is_empty() && p.as_bytes()[0] == '/') b.field("path", p);
+    const fs::PathBuf& p = path.unwrap_unchecked();
+    if (p.as_path().is_absolute()) b.field("path", p);
   }
   const int mode = ::fcntl(fd, F_GETFL);
   if (mode != -1) {

@@ -14,7 +14,7 @@
 
 #include "quon/config.hpp"
 #include "quon/core/fmt.hpp"
-#include "quon/std/ffi/os_str.hpp"
+#include "quon/std/path.hpp"
 #include "quon/std/io/error.hpp"
 #include "quon/std/io/seek.hpp"
 #include "quon/std/sys/common/small_c_string.hpp"
@@ -39,13 +39,13 @@ class File : public io::Read, public io::Write, public io::Seek {
   File& operator=(File&&) = default;
 
   // Read-only.
-  static io::Result<File> open(ffi::OsStr path) { return OpenOptions().read(true).open(path); }
+  static io::Result<File> open(path::Path path) { return OpenOptions().read(true).open(path); }
   // Write-only, created or truncated.
-  static io::Result<File> create(ffi::OsStr path) {
+  static io::Result<File> create(path::Path path) {
     return OpenOptions().write(true).create(true).truncate(true).open(path);
   }
   // Like `create`, but fails with `AlreadyExists` if the path exists.
-  static io::Result<File> create_new(ffi::OsStr path) {
+  static io::Result<File> create_new(path::Path path) {
     return OpenOptions().read(true).write(true).create_new(true).open(path);
   }
   static OpenOptions options() { return OpenOptions(); }
@@ -106,8 +106,8 @@ class File : public io::Read, public io::Write, public io::Seek {
   FileDesc fd_;
 };
 
-inline io::Result<File> OpenOptions::open(ffi::OsStr path) const {
-  return common::small_c_string::run_path_with_cstr(path, [this](core::ffi::CStr p) { return open_c(p); });
+inline io::Result<File> OpenOptions::open(path::Path path) const {
+  return common::small_c_string::run_path_with_cstr(path.as_os_str(), [this](core::ffi::CStr p) { return open_c(p); });
 }
 
 }  // namespace quon::std::sys::unix::fs

@@ -12,7 +12,7 @@
 #include "quon/config.hpp"
 #include "quon/core/ffi/c_str.hpp"
 #include "quon/core/fmt.hpp"
-#include "quon/std/ffi/os_str.hpp"
+#include "quon/std/path.hpp"
 #include "quon/std/io/error.hpp"
 
 // `unix` is a predefined macro in GNU modes; the namespace needs the name.
@@ -44,7 +44,7 @@ class OpenOptions {
     return *this;
   }
 
-  inline io::Result<File> open(ffi::OsStr path) const;
+  inline io::Result<File> open(path::Path path) const;
   QUON_EXPORT io::Result<File> open_c(core::ffi::CStr path) const;
 
   // The access and creation parts of the `open` flags, or `EINVAL`.

@@ -23,38 +23,39 @@ namespace {
 
 // `call(path)` turned into a `Result<void>` through `cvt`.
 template <class F>
-io::Result<void> path_call(OsStr path, F&& call) {
-  return run_path_with_cstr(path, [&](CStr p) -> io::Result<void> {
+io::Result<void> path_call(Path path, F&& call) {
+  return run_path_with_cstr(path.as_os_str(), [&](CStr p) -> io::Result<void> {
     QUON_TRY(cvt(call(p.as_ptr())));
     return Ok();
   });
 }
 
 template <class F>
-io::Result<void> two_path_call(OsStr from, OsStr to, F&& call) {
-  return run_path_with_cstr(from, [&](CStr f) {
-    return run_path_with_cstr(to, [&](CStr t) -> io::Result<void> {
+io::Result<void> two_path_call(Path from, Path to, F&& call) {
+  return run_path_with_cstr(from.as_os_str(), [&](CStr f) {
+    return run_path_with_cstr(to.as_os_str(), [&](CStr t) -> io::Result<void> {
       QUON_TRY(cvt(call(f.as_ptr(), t.as_ptr())));
       return Ok();
     });
   });
 }
 
-OsString from_c_buffer(const char* s) {
-  return OsString::from(OsStr::from_bytes(Slice<const u8>::from_raw_parts(reinterpret_cast<const u8*>(s), __builtin_strlen(s))));
+PathBuf from_c_buffer(const char* s) {
+  return PathBuf::from(Path(ffi::OsStr::from_bytes(
+      Slice<const u8>::from_raw_parts(reinterpret_cast<const u8*>(s), __builtin_strlen(s)))));
 }
 
 }  // namespace
 
-io::Result<FileAttr> metadata(OsStr path) {
-  return run_path_with_cstr(path, [](CStr p) { return stat_at(AT_FDCWD, p.as_ptr(), 0); });
+io::Result<FileAttr> metadata(Path path) {
+  return run_path_with_cstr(path.as_os_str(), [](CStr p) { return stat_at(AT_FDCWD, p.as_ptr(), 0); });
 }
 
-io::Result<FileAttr> symlink_metadata(OsStr path) {
-  return run_path_with_cstr(path, [](CStr p) { return stat_at(AT_FDCWD, p.as_ptr(), AT_SYMLINK_NOFOLLOW); });
+io::Result<FileAttr> symlink_metadata(Path path) {
+  return run_path_with_cstr(path.as_os_str(), [](CStr p) { return stat_at(AT_FDCWD, p.as_ptr(), AT_SYMLINK_NOFOLLOW); });
 }
 
-io::Result<bool> try_exists(OsStr path) {
+io::Result<bool> try_exists(Path path) {
   io::Result<FileAttr> m = metadata(path);
   if (m.is_ok()) return Ok(true);
   io::Error e = ::std::move(m).unwrap_err();
@@ -62,20 +63,20 @@ io::Result<bool> try_exists(OsStr path) {
   return Err(::std::move(e));
 }
 
-io::Result<void> remove_file(OsStr path) { return path_call(path, ::unlink); }
+io::Result<void> remove_file(Path path) { return path_call(path, ::unlink); }
 
-io::Result<void> remove_dir(OsStr path) { return path_call(path, ::rmdir); }
+io::Result<void> remove_dir(Path path) { return path_call(path, ::rmdir); }
 
-io::Result<void> rename(OsStr from, OsStr to) { return two_path_call(from, to, ::rename); }
+io::Result<void> rename(Path from, Path to) { return two_path_call(from, to, ::rename); }
 
-io::Result<void> hard_link(OsStr original, OsStr link) {
+io::Result<void> hard_link(Path original, Path link) {
   return two_path_call(original, link, [](const char* o, const char* l) { return ::linkat(AT_FDCWD, o, AT_FDCWD, l, 0); });
 }
 
-io::Result<void> soft_link(OsStr original, OsStr link) { return two_path_call(original, link, ::symlink); }
+io::Result<void> soft_link(Path original, Path link) { return two_path_call(original, link, ::symlink); }
 
-io::Result<OsString> read_link(OsStr path) {
-  return run_path_with_cstr(path, [](CStr p) -> io::Result<OsString> {
+io::Result<PathBuf> read_link(Path path) {
+  return run_path_with_cstr(path.as_os_str(), [](CStr p) -> io::Result<PathBuf> {
     Vec<u8> buf = Vec<u8>::with_capacity(256);
     for (;;) {
       const usize cap = buf.capacity();
@@ -84,41 +85,41 @@ io::Result<OsString> read_link(OsStr path) {
       // A full buffer may hold a cut name: grow and ask again.
       if (static_cast<usize>(n) < cap) {
         buf.shrink_to_fit();
-        return Ok(OsString::from_vec(::std::move(buf)));
+        return Ok(PathBuf::from(ffi::OsString::from_vec(::std::move(buf))));
       }
       buf.reserve(1);
     }
   });
 }
 
-io::Result<OsString> canonicalize(OsStr path) {
-  return run_path_with_cstr(path, [](CStr p) -> io::Result<OsString> {
+io::Result<PathBuf> canonicalize(Path path) {
+  return run_path_with_cstr(path.as_os_str(), [](CStr p) -> io::Result<PathBuf> {
     char* r = ::realpath(p.as_ptr(), nullptr);
     if (r == nullptr) return Err(io::Error::last_os_error());
-    OsString out = from_c_buffer(r);
+    PathBuf out = from_c_buffer(r);
     ::free(r);
     return Ok(::std::move(out));
   });
 }
 
-io::Result<void> set_permissions(OsStr path, FilePermissions perm) {
-  return run_path_with_cstr(path, [&](CStr p) -> io::Result<void> {
+io::Result<void> set_permissions(Path path, FilePermissions perm) {
+  return run_path_with_cstr(path.as_os_str(), [&](CStr p) -> io::Result<void> {
     QUON_TRY(cvt_r([&] { return ::chmod(p.as_ptr(), static_cast<mode_t>(perm.mode())); }));
     return Ok();
   });
 }
 
-io::Result<void> chown(OsStr path, Option<u32> uid, Option<u32> gid) {
+io::Result<void> chown(Path path, Option<u32> uid, Option<u32> gid) {
   return path_call(path, [&](const char* p) { return ::chown(p, uid.unwrap_or(UINT32_MAX), gid.unwrap_or(UINT32_MAX)); });
 }
 
-io::Result<void> lchown(OsStr path, Option<u32> uid, Option<u32> gid) {
+io::Result<void> lchown(Path path, Option<u32> uid, Option<u32> gid) {
   return path_call(path, [&](const char* p) { return ::lchown(p, uid.unwrap_or(UINT32_MAX), gid.unwrap_or(UINT32_MAX)); });
 }
 
-io::Result<void> chroot(OsStr path) { return path_call(path, ::chroot); }
+io::Result<void> chroot(Path path) { return path_call(path, ::chroot); }
 
-io::Result<Vec<u8>> read(OsStr path) {
+io::Result<Vec<u8>> read(Path path) {
   File f = QUON_TRY(File::open(path));
   struct stat st;
   const usize size = ::fstat(f.as_raw_fd(), &st) == 0 && st.st_size > 0 ? static_cast<usize>(st.st_size) : 0;
@@ -129,14 +130,14 @@ io::Result<Vec<u8>> read(OsStr path) {
   return Ok(::std::move(bytes));
 }
 
-io::Result<String> read_to_string(OsStr path) {
+io::Result<String> read_to_string(Path path) {
   File f = QUON_TRY(File::open(path));
   String text;
   QUON_TRY(f.read_to_string(text));
   return Ok(::std::move(text));
 }
 
-io::Result<void> write(OsStr path, Slice<const u8> contents) {
+io::Result<void> write(Path path, Slice<const u8> contents) {
   File f = QUON_TRY(File::create(path));
   return f.write_all(contents);
 }

@@ -14,7 +14,7 @@
 #include "quon/alloc/string.hpp"
 #include "quon/alloc/vec.hpp"
 #include "quon/config.hpp"
-#include "quon/std/ffi/os_str.hpp"
+#include "quon/std/path.hpp"
 #include "quon/std/io/error.hpp"
 #include "quon/std/sys/unix/fs/file_attr.hpp"
 
@@ -24,41 +24,41 @@
 
 namespace quon::std::sys::unix::fs {
 
-using ffi::OsStr;
-using ffi::OsString;
+using path::Path;
+using path::PathBuf;
 
 // Follows a final symbolic link.
-QUON_EXPORT io::Result<FileAttr> metadata(OsStr path);
+QUON_EXPORT io::Result<FileAttr> metadata(Path path);
 // Describes a final symbolic link itself.
-QUON_EXPORT io::Result<FileAttr> symlink_metadata(OsStr path);
+QUON_EXPORT io::Result<FileAttr> symlink_metadata(Path path);
 // `true` when the path exists, `false` when it is not found; any other
 // failure (`ENOTDIR`, `EACCES`) is returned.
-QUON_EXPORT io::Result<bool> try_exists(OsStr path);
+QUON_EXPORT io::Result<bool> try_exists(Path path);
 
-QUON_EXPORT io::Result<void> remove_file(OsStr path);
-QUON_EXPORT io::Result<void> remove_dir(OsStr path);
-QUON_EXPORT io::Result<void> rename(OsStr from, OsStr to);
+QUON_EXPORT io::Result<void> remove_file(Path path);
+QUON_EXPORT io::Result<void> remove_dir(Path path);
+QUON_EXPORT io::Result<void> rename(Path from, Path to);
 // A new name `link` for `original`; a final symbolic link in `original` is
 // not followed.
-QUON_EXPORT io::Result<void> hard_link(OsStr original, OsStr link);
+QUON_EXPORT io::Result<void> hard_link(Path original, Path link);
 // A symbolic link at `link` pointing at `original`.
-QUON_EXPORT io::Result<void> soft_link(OsStr original, OsStr link);
+QUON_EXPORT io::Result<void> soft_link(Path original, Path link);
 // The whole target, however long.
-QUON_EXPORT io::Result<OsString> read_link(OsStr path);
-QUON_EXPORT io::Result<OsString> canonicalize(OsStr path);
-QUON_EXPORT io::Result<void> set_permissions(OsStr path, FilePermissions perm);
+QUON_EXPORT io::Result<PathBuf> read_link(Path path);
+QUON_EXPORT io::Result<PathBuf> canonicalize(Path path);
+QUON_EXPORT io::Result<void> set_permissions(Path path, FilePermissions perm);
 // An absent id leaves that owner unchanged; `lchown` changes a link itself.
-QUON_EXPORT io::Result<void> chown(OsStr path, Option<u32> uid, Option<u32> gid);
-QUON_EXPORT io::Result<void> lchown(OsStr path, Option<u32> uid, Option<u32> gid);
-QUON_EXPORT io::Result<void> chroot(OsStr path);
+QUON_EXPORT io::Result<void> chown(Path path, Option<u32> uid, Option<u32> gid);
+QUON_EXPORT io::Result<void> lchown(Path path, Option<u32> uid, Option<u32> gid);
+QUON_EXPORT io::Result<void> chroot(Path path);
 
 // The whole file, in a buffer sized from its metadata; a size no buffer can
 // hold fails with kind `OutOfMemory`.
-QUON_EXPORT io::Result<Vec<u8>> read(OsStr path);
+QUON_EXPORT io::Result<Vec<u8>> read(Path path);
 // The same, checked as UTF-8 ("stream did not contain valid UTF-8").
-QUON_EXPORT io::Result<String> read_to_string(OsStr path);
+QUON_EXPORT io::Result<String> read_to_string(Path path);
 // Creates or truncates the file and writes all of `contents`.
-QUON_EXPORT io::Result<void> write(OsStr path, Slice<const u8> contents);
+QUON_EXPORT io::Result<void> write(Path path, Slice<const u8> contents);
 
 }  // namespace quon::std::sys::unix::fs
 

@@ -28,9 +28,9 @@ u32 mode_of_d_type(u8 type) {
 
 }  // namespace
 
-io::Result<ReadDir> read_dir(ffi::OsStr path) {
-  Dir dir = QUON_TRY(common::small_c_string::run_path_with_cstr(path, [](core::ffi::CStr p) { return Dir::open(p); }));
-  ffi::OsString root = ffi::OsString::from(path);
+io::Result<ReadDir> read_dir(path::Path path) {
+  Dir dir = QUON_TRY(common::small_c_string::run_path_with_cstr(path.as_os_str(), [](core::ffi::CStr p) { return Dir::open(p); }));
+  path::PathBuf root = path::PathBuf::from(path);
   return Ok(ReadDir(alloc::sync::Arc<InnerReadDir>::make(InnerReadDir{::std::move(dir), ::std::move(root)})));
 }
 
@@ -50,16 +50,6 @@ Option<io::Result<DirEntry>> ReadDir::next() {
   const usize len = __builtin_strlen(e->d_name);
   ffi::OsStr name = ffi::OsStr::from_bytes(Slice<const u8>::from_raw_parts(reinterpret_cast<const u8*>(e->d_name), len));
   return Some(io::Result<DirEntry>(Ok(DirEntry(inner_.clone(), e->d_ino, e->d_type, ffi::BoxedOsStr::from(name)))));
-}
-
-ffi::OsString DirEntry::path() const {
-  const ffi::OsStr root = dir_->root.as_os_str();
-  const ffi::OsStr name = file_name_ref();
-  ffi::OsString p = ffi::OsString::with_capacity(root.len() + 1 + name.len());
-  p.push(root);
-  if (!root.is_empty() && root.as_bytes()[root.len() - 1] != '/') p.push(ffi::OsStr("/"));
-  p.push(name);
-  return p;
 }
 
 io::Result<FileAttr> DirEntry::metadata() const {

@@ -22,6 +22,7 @@
 #include "quon/core/fmt.hpp"
 #include "quon/core/iter.hpp"
 #include "quon/std/ffi/os_str.hpp"
+#include "quon/std/path.hpp"
 #include "quon/std/io/error.hpp"
 #include "quon/std/sys/unix/fs/dir.hpp"
 #include "quon/std/sys/unix/fs/file_attr.hpp"
@@ -34,13 +35,13 @@ namespace quon::std::sys::unix::fs {
 
 struct InnerReadDir {
   Dir dirp;
-  ffi::OsString root;  // as opened
+  path::PathBuf root;  // as opened
 };
 
 class DirEntry {
  public:
   // The directory's path joined with the name.
-  QUON_EXPORT ffi::OsString path() const;
+  path::PathBuf path() const { return dir_->root.as_path().join(file_name_ref()); }
   ffi::OsString file_name() const { return ffi::OsString::from(file_name_ref()); }
   ffi::OsStr file_name_ref() const { return name_.as_os_str(); }
   u64 ino() const { return ino_; }
@@ -65,14 +66,14 @@ class ReadDir : public core::iter::RangeFor<ReadDir, io::Result<DirEntry>> {
  public:
   explicit ReadDir(alloc::sync::Arc<InnerReadDir> inner) : inner_(::std::move(inner)) {}
   QUON_EXPORT Option<io::Result<DirEntry>> next();
-  ffi::OsStr root() const { return inner_->root.as_os_str(); }
+  path::Path root() const { return inner_->root.as_path(); }
 
  private:
   alloc::sync::Arc<InnerReadDir> inner_;
   bool end_of_stream_ = false;
 };
 
-QUON_EXPORT io::Result<ReadDir> read_dir(ffi::OsStr path);
+QUON_EXPORT io::Result<ReadDir> read_dir(path::Path path);
 
 }  // namespace quon::std::sys::unix::fs
 

@@ -47,11 +47,11 @@ io::Result<void> remove_dir_all_recursive(Option<i32> parent, const char* name) 
 
 }  // namespace
 
-io::Result<void> remove_dir_all(ffi::OsStr path) {
+io::Result<void> remove_dir_all(path::Path path) {
   const FileAttr attr = QUON_TRY(symlink_metadata(path));
   if (attr.is_symlink()) return remove_file(path);
   return common::small_c_string::run_path_with_cstr(
-      path, [](core::ffi::CStr p) { return remove_dir_all_recursive(None, p.as_ptr()); });
+      path.as_os_str(), [](core::ffi::CStr p) { return remove_dir_all_recursive(None, p.as_ptr()); });
 }
 
 }  // namespace quon::std::sys::unix::fs

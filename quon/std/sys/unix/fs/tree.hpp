@@ -8,7 +8,7 @@
 #pragma once
 
 #include "quon/config.hpp"
-#include "quon/std/ffi/os_str.hpp"
+#include "quon/std/path.hpp"
 #include "quon/std/io/error.hpp"
 
 // `unix` is a predefined macro in GNU modes; the namespace needs the name.
@@ -21,14 +21,14 @@ namespace quon::std::sys::unix::fs {
 // descriptors so that a directory swapped for a link mid-walk is never
 // followed. A symbolic link at `path` is removed itself. Stops at the first
 // error; what was removed stays removed.
-QUON_EXPORT io::Result<void> remove_dir_all(ffi::OsStr path);
+QUON_EXPORT io::Result<void> remove_dir_all(path::Path path);
 
 // Copies the contents of the regular file `from` (a link to one is followed)
 // to `to`, created or truncated, and gives `to` the permissions of `from`.
 // Fails with kind `InvalidInput`: "the source path is neither a regular file
 // nor a symlink to a regular file"; "the source and destination are the same
 // file" (nothing truncated).
-QUON_EXPORT io::Result<u64> copy(ffi::OsStr from, ffi::OsStr to);
+QUON_EXPORT io::Result<u64> copy(path::Path from, path::Path to);
 
 }  // namespace quon::std::sys::unix::fs
 
