@@ -1,7 +1,7 @@
 // A first tour of the library: formatting, floats, text, case mapping and CPU
-// features, buffers, collections, panics, threads, paths and the environment.
-// Run it with `./build.sh tour`; `./build.sh tour --panic` ends with a panic
-// that nothing catches.
+// features, buffers, collections, panics, threads, paths, the environment
+// and files. Run it with `./build.sh tour`; `./build.sh tour --panic` ends
+// with a panic that nothing catches.
 //
 // The program starts like every compiled Quon program: its `main` hands the
 // tour to the runtime (`lang_start`), which names the thread "main", runs the
@@ -15,8 +15,10 @@
 #include "quon/prelude.hpp"
 #include "quon/std/collections.hpp"
 #include "quon/std/env.hpp"
+#include "quon/std/fs.hpp"
 #include "quon/std/panic.hpp"
 #include "quon/std/path.hpp"
+#include "quon/std/process.hpp"
 #include "quon/std/rt.hpp"
 #include "quon/std/thread.hpp"
 #include "quon/std_detect/detect.hpp"
@@ -28,6 +30,7 @@ namespace panic = quon::std::panic;
 using quon::std::path::Path;
 using quon::std::path::PathBuf;
 namespace thread = quon::std::thread;
+namespace fs = quon::std::fs;
 namespace detect = quon::std_detect::detect;
 
 namespace {
@@ -181,6 +184,26 @@ void paths_and_environment() {
   }
 }
 
+void files() {
+  println("== Files"_f);
+  // A small tree in a fresh temporary directory: written, read, listed, removed.
+  PathBuf dir = env::temp_dir().as_path().join(format("quon_tour_{}"_f, quon::std::process::id()));
+  PathBuf notes = dir.as_path().join("notes");
+  PathBuf hello = notes.as_path().join("hello.txt");
+  fs::create_dir_all(notes.as_path().join("old")).unwrap();
+  fs::write(hello, Str("hello, files\n").as_bytes()).unwrap();
+  print("read back: {}"_f, fs::read_to_string(hello).unwrap());
+  fs::Metadata m = fs::metadata(hello).unwrap();
+  println("{} bytes, read-only: {}, a file: {}"_f, m.len(), m.permissions().readonly(), hello.as_path().is_file());
+  fs::ReadDir list = fs::read_dir(notes).unwrap();
+  for (quon::std::io::Result<fs::DirEntry>& e : list) {
+    fs::DirEntry entry = std::move(e).unwrap();
+    println("  {} ({})"_f, entry.path().as_path().display(), entry.file_type().unwrap().is_dir() ? Str("directory") : Str("file"));
+  }
+  fs::remove_dir_all(dir).unwrap();
+  println("removed: {}"_f, !fs::try_exists(dir).unwrap());
+}
+
 void tour(bool panic_at_end) {
   formatting();
   floats();
@@ -192,6 +215,7 @@ void tour(bool panic_at_end) {
   panics();
   threads();
   paths_and_environment();
+  files();
   if (panic_at_end) {
     println("== An uncaught panic: exit status 101"_f);
     Option<i32> nothing = None;

@@ -98,6 +98,12 @@ class Path {
   QUON_EXPORT PathBuf with_file_name(OsStr name) const;
   QUON_EXPORT PathBuf with_extension(OsStr extension) const;
 
+  // What the file system says the path names (defined with `std::fs`); an
+  // error, a missing file among them, answers false.
+  QUON_EXPORT bool is_file() const;     // follows a final link
+  QUON_EXPORT bool is_dir() const;      // follows a final link
+  QUON_EXPORT bool is_symlink() const;  // the final link itself
+
  private:
   OsStr inner_;
 };
