@@ -27,7 +27,8 @@ configure() {  # build-dir, extra cmake arguments...
 base_packages=(cmake ninja-build g++ python3 libgtest-dev)
 # The peers the benchmarks measure against.
 bench_packages=(libbenchmark-dev libfmt-dev libicu-dev libabsl-dev pdqsort-dev
-  libdouble-conversion-dev libdragonbox-dev libconcurrentqueue-dev libatomic-queue-dev libboost-dev)
+  libdouble-conversion-dev libdragonbox-dev libconcurrentqueue-dev libatomic-queue-dev libboost-dev
+  libsodium-dev pkg-config)
 
 case "${1:-}" in
   tour)

@@ -21,6 +21,7 @@
 #include "quon/config.hpp"
 #include "quon/core/char_/char.hpp"
 #include "quon/core/fmt.hpp"
+#include "quon/core/hash/hash.hpp"
 #include "quon/core/panicking/assertion.hpp"
 #include "quon/core/slice/index.hpp"
 #include "quon/core/str/converts.hpp"
@@ -354,3 +355,16 @@ struct Display<::quon::alloc::string::FromUtf16Error> {
   }
 };
 }  // namespace quon::core::fmt
+
+namespace quon::core::hash {
+// As its text, so that a `Str` finds a `String` key.
+template <>
+struct Hash<::quon::alloc::string::String> {
+  template <class H>
+  QUON_INLINE static void hash(const ::quon::alloc::string::String& s, H& state) {
+    Hash<str::Str>::hash(s.as_str(), state);
+  }
+};
+template <>
+inline constexpr bool is_equivalent<str::Str, ::quon::alloc::string::String> = true;
+}  // namespace quon::core::hash

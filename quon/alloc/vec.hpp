@@ -20,6 +20,7 @@
 #include "quon/alloc/raw_vec.hpp"
 #include "quon/alloc/slice.hpp"
 #include "quon/core/fmt.hpp"
+#include "quon/core/hash/hash.hpp"
 #include "quon/core/option.hpp"
 #include "quon/core/panicking.hpp"
 #include "quon/core/slice/slice.hpp"
@@ -274,6 +275,10 @@ class Vec {
   bool operator==(const Vec<U>& other) const {
     return as_slice() == other.as_slice();
   }
+  template <class U>
+  bool operator==(Slice<U> other) const {
+    return as_slice() == other;
+  }
 
  private:
   Vec(raw_vec::RawVec<T> buf, usize len) : buf_(::std::move(buf)), len_(len) {}
@@ -340,3 +345,16 @@ struct Debug<::quon::alloc::vec::Vec<T>> {
   }
 };
 }  // namespace quon::core::fmt
+
+namespace quon::core::hash {
+// As its elements' slice, so that a slice finds a `Vec` key.
+template <class T>
+struct Hash<::quon::alloc::vec::Vec<T>> {
+  template <class H>
+  static void hash(const ::quon::alloc::vec::Vec<T>& v, H& state) {
+    hash_slice(v.as_slice(), state);
+  }
+};
+template <class T>
+inline constexpr bool is_equivalent<Slice<const T>, ::quon::alloc::vec::Vec<T>> = true;
+}  // namespace quon::core::hash

@@ -21,6 +21,7 @@
 #include "quon/alloc/string.hpp"
 #include "quon/config.hpp"
 #include "quon/core/fmt.hpp"
+#include "quon/core/hash/hash.hpp"
 #include "quon/core/iter.hpp"
 #include "quon/core/result.hpp"
 #include "quon/std/ffi/os_str.hpp"
@@ -97,6 +98,12 @@ class Path {
   QUON_EXPORT PathBuf with_file_name(OsStr name) const;
   QUON_EXPORT PathBuf with_extension(OsStr extension) const;
 
+  // What the file system says the path names (defined with `std::fs`); an
+  // error, a missing file among them, answers false.
+  QUON_EXPORT bool is_file() const;     // follows a final link
+  QUON_EXPORT bool is_dir() const;      // follows a final link
+  QUON_EXPORT bool is_symlink() const;  // the final link itself
+
  private:
   OsStr inner_;
 };
@@ -142,10 +149,10 @@ class PathBuf {
   void clear() { inner_.clear(); }
   void reserve(usize additional) { inner_.reserve(additional); }
   void reserve_exact(usize additional) { inner_.reserve_exact(additional); }
-  Result<void, alloc::collections::TryReserveError> try_reserve(usize additional) {
+  Result<void, ::quon::alloc::collections::TryReserveError> try_reserve(usize additional) {
     return inner_.try_reserve(additional);
   }
-  Result<void, alloc::collections::TryReserveError> try_reserve_exact(usize additional) {
+  Result<void, ::quon::alloc::collections::TryReserveError> try_reserve_exact(usize additional) {
     return inner_.try_reserve_exact(additional);
   }
   void shrink_to_fit() { inner_.shrink_to_fit(); }
@@ -266,3 +273,30 @@ struct Debug<::quon::std::path::StripPrefixError> {
 };
 
 }  // namespace quon::core::fmt
+
+namespace quon::core::hash {
+// Component by component, as paths compare: `a/b`, `a//b` and `a/./b/`
+// hash alike. A component's bytes are length-prefixed and no `Normal` one
+// contains "/", so distinct component lists feed distinct bytes.
+template <>
+struct Hash<::quon::std::path::Path> {
+  template <class H>
+  static void hash(::quon::std::path::Path p, H& state) {
+    usize count = 0;
+    for (const ::quon::std::path::Component& c : p.components()) {
+      hash::hash(c.as_os_str(), state);
+      ++count;
+    }
+    state.write_usize(count);
+  }
+};
+template <>
+struct Hash<::quon::std::path::PathBuf> {
+  template <class H>
+  static void hash(const ::quon::std::path::PathBuf& p, H& state) {
+    Hash<::quon::std::path::Path>::hash(p.as_path(), state);
+  }
+};
+template <>
+inline constexpr bool is_equivalent<::quon::std::path::Path, ::quon::std::path::PathBuf> = true;
+}  // namespace quon::core::hash
