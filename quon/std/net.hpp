@@ -1,0 +1,8 @@
+// Networking: IP and socket addresses with their text forms, TCP and UDP
+// sockets, and name resolution.
+#pragma once
+
+#include "quon/std/net/addr_parse_error.hpp"
+#include "quon/std/net/display_buffer.hpp"
+#include "quon/std/net/ip_addr.hpp"
+#include "quon/std/net/socket_addr.hpp"
