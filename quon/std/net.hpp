@@ -6,3 +6,7 @@
 #include "quon/std/net/display_buffer.hpp"
 #include "quon/std/net/ip_addr.hpp"
 #include "quon/std/net/socket_addr.hpp"
+#include "quon/std/net/shutdown.hpp"
+#include "quon/std/net/tcp.hpp"
+#include "quon/std/net/to_socket_addrs.hpp"
+#include "quon/std/net/udp.hpp"

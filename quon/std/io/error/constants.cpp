@@ -23,6 +23,8 @@ const SimpleMessage UNKNOWN_PARALLELISM{
 const SimpleMessage INVALID_ADDRESS_FAMILY{K::InvalidInput, "invalid argument"};
 const SimpleMessage INVALID_SOCKET_ADDRESS{K::InvalidInput, "invalid socket address"};
 const SimpleMessage INVALID_PORT{K::InvalidInput, "invalid port value"};
+const SimpleMessage NO_ADDRESSES{K::InvalidInput, "could not resolve to any addresses"};
+const SimpleMessage NO_SEND_ADDRESS{K::InvalidInput, "no addresses to send data to"};
 const SimpleMessage ZERO_TIMEOUT{K::InvalidInput, "cannot set a 0 duration timeout"};
 const SimpleMessage CONNECT_TIMED_OUT{K::TimedOut, "connection timed out"};
 const SimpleMessage NO_ERROR_AFTER_POLLHUP{K::Uncategorized, "no error set after POLLHUP"};

@@ -31,6 +31,8 @@ extern QUON_EXPORT const SimpleMessage UNKNOWN_PARALLELISM;    // "The number of
 extern QUON_EXPORT const SimpleMessage INVALID_ADDRESS_FAMILY; // "invalid argument"
 extern QUON_EXPORT const SimpleMessage INVALID_SOCKET_ADDRESS; // "invalid socket address"
 extern QUON_EXPORT const SimpleMessage INVALID_PORT;           // "invalid port value"
+extern QUON_EXPORT const SimpleMessage NO_ADDRESSES;           // "could not resolve to any addresses"
+extern QUON_EXPORT const SimpleMessage NO_SEND_ADDRESS;        // "no addresses to send data to"
 extern QUON_EXPORT const SimpleMessage ZERO_TIMEOUT;           // "cannot set a 0 duration timeout"
 extern QUON_EXPORT const SimpleMessage CONNECT_TIMED_OUT;      // "connection timed out"
 extern QUON_EXPORT const SimpleMessage NO_ERROR_AFTER_POLLHUP; // "no error set after POLLHUP"
