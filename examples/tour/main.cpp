@@ -1,10 +1,14 @@
-// A first tour of the library: formatting, text, case mapping and CPU
-// features, buffers, panics and threads. Run it with `./build.sh tour`; `./build.sh tour --panic` ends with
-// a panic that nothing catches.
+// A first tour of the library: formatting, floats, text, case mapping and CPU
+// features, buffers, collections, panics and threads. Run it with
+// `./build.sh tour`; `./build.sh tour --panic` ends with a panic that
+// nothing catches.
 //
 // The program starts like every compiled Quon program: its `main` hands the
 // tour to the runtime (`lang_start`), which names the thread "main", runs the
 // tour behind a catch boundary and turns a panic into exit status 101.
+#include <limits>
+
+#include "quon/alloc/collections/btree.hpp"
 #include "quon/alloc/ffi/c_str.hpp"
 #include "quon/core/panicking.hpp"
 #include "quon/core/str.hpp"
@@ -27,6 +31,18 @@ void formatting() {
   println("{:#x} {:#b} {:?} {:?}"_f, 255, 5u, Str("tab\there"), Option<Char>(Some(Char(U'é'))));
   String built = format("{} + {} = {}"_f, 40, 2, 42);
   println("built: {} ({} bytes)"_f, built, built.len());
+}
+
+void floats() {
+  println("== Floats"_f);
+  // No precision: the fewest digits that read back; Debug keeps a point and
+  // switches to an exponent for very large and very small values.
+  println("{} {} {:?} {:?} {:?}"_f, 0.1 + 0.2, 1e21, 1.0, 1e16, 0.00001);
+  // A precision: exact digits, rounded half to even on the binary value.
+  println("{:.2} {:.0} {:.0} {:.1}"_f, 0.125, 0.5, 1.5, 0.35);
+  println("{:e} {:E} {:.2e} {:.1e}"_f, 1234.5, 1234.5, 1234.5, 9.99);
+  double inf = std::numeric_limits<double>::infinity();
+  println("[{:+}] [{:08.3}] [{:>8}] [{}]"_f, 1.0, -1.5, 0.1f, -inf);
 }
 
 void text() {
@@ -73,6 +89,17 @@ void buffers() {
   println("rejected: {}"_f, CString::make(Slice<const u8>(with_nul)).unwrap_err());
 }
 
+void collections() {
+  println("== Sorting and an ordered map"_f);
+  Vec<Str> words;
+  for (Str w : Str("the cat saw the dog and the dog saw a cat").split(" ")) words.push(w);
+  words.sort();  // stable, by `<`
+  println("sorted: {:?}"_f, words);
+  quon::BTreeMap<Str, u64> counts;  // ascending keys
+  for (Str w : words) counts.entry(w).or_insert(0) += 1;
+  println("counts: {:?}"_f, counts);
+}
+
 void panics() {
   println("== Panics"_f);
   // The hook reports the panic on standard error; the payload comes back here.
@@ -117,9 +144,11 @@ void threads() {
 
 void tour(bool panic_at_end) {
   formatting();
+  floats();
   text();
   case_and_cpu();
   buffers();
+  collections();
   panics();
   threads();
   if (panic_at_end) {

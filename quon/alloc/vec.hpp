@@ -18,6 +18,7 @@
 
 #include "quon/alloc/boxed/slice.hpp"
 #include "quon/alloc/raw_vec.hpp"
+#include "quon/alloc/slice.hpp"
 #include "quon/core/fmt.hpp"
 #include "quon/core/option.hpp"
 #include "quon/core/panicking.hpp"
@@ -58,7 +59,7 @@ class Vec {
     return Vec(raw_vec::RawVec<T>::from_raw_parts(ptr, cap), len);
   }
 
-  Vec(Vec&& other) : buf_(::std::move(other.buf_)), len_(other.len_) { other.len_ = 0; }
+  Vec(Vec&& other) noexcept : buf_(::std::move(other.buf_)), len_(other.len_) { other.len_ = 0; }
   Vec& operator=(Vec&& other) {
     if (this != &other) {
       clear();
@@ -72,7 +73,8 @@ class Vec {
   Vec& operator=(const Vec&) = delete;
   // Always inline: an out-of-line call in a cleanup path would keep the
   // vector in memory, costing every push in a loop a store and a load.
-  QUON_INLINE ~Vec() { clear(); }
+  // Elements whose destructor may panic make the vector's destructor throwing too.
+  QUON_INLINE ~Vec() noexcept(::std::is_nothrow_destructible_v<T>) { clear(); }
 
   // An element-wise copy with capacity equal to the length.
   Vec clone() const { return from_slice(as_slice()); }
@@ -228,6 +230,26 @@ class Vec {
         ++len_;
       }
     }
+  }
+
+  // Sorts the elements in place, as `Slice::sort` and its forms do.
+  void sort() { as_mut_slice().sort(); }
+  template <class F>
+  void sort_by(F compare) {
+    as_mut_slice().sort_by(::std::move(compare));
+  }
+  template <class F>
+  void sort_by_key(F key) {
+    as_mut_slice().sort_by_key(::std::move(key));
+  }
+  void sort_unstable() { as_mut_slice().sort_unstable(); }
+  template <class F>
+  void sort_unstable_by(F compare) {
+    as_mut_slice().sort_unstable_by(::std::move(compare));
+  }
+  template <class F>
+  void sort_unstable_by_key(F key) {
+    as_mut_slice().sort_unstable_by_key(::std::move(key));
   }
 
   // Safety: `len` <= capacity and elements [0, len) initialised.
