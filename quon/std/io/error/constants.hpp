@@ -38,6 +38,7 @@ extern QUON_EXPORT const SimpleMessage CONNECT_TIMED_OUT;      // "connection ti
 extern QUON_EXPORT const SimpleMessage NO_ERROR_AFTER_POLLHUP; // "no error set after POLLHUP"
 extern QUON_EXPORT const SimpleMessage NUL_IN_SOCKET_PATH;     // "paths must not contain interior null bytes"
 extern QUON_EXPORT const SimpleMessage SOCKET_PATH_TOO_LONG;   // "path must be shorter than SUN_LEN"
+extern QUON_EXPORT const SimpleMessage EMPTY_SOCKET_PATH;      // "cannot bind a socket to the empty path"
 extern QUON_EXPORT const SimpleMessage NOT_A_UNIX_SOCKET;      // "file descriptor did not correspond to a Unix socket"
 
 }  // namespace quon::std::io::error::constants
