@@ -191,6 +191,11 @@ struct Debug<::quon::std::net::IntoIncoming> {
     return f.debug_struct_field1_finish("IntoIncoming", "listener", i.listener());
   }
 };
+// As the pair it stands for: "(first, second)".
+template <>
+struct Debug<::quon::std::net::Accepted> {
+  static Result fmt(const ::quon::std::net::Accepted& p, Formatter& f) { return f.debug_tuple_field2_finish("", p.stream, p.addr); }
+};
 }  // namespace quon::core::fmt
 
 #pragma pop_macro("unix")

@@ -291,6 +291,8 @@ TEST(Sockets, DebugForms) {
   close(p[1]);
   TcpStream odd = TcpStream::from_raw_fd(p[0]);
   EXPECT_EQ(debug(odd), "TcpStream { fd: " + std::to_string(p[0]) + " }");
+  Accepted pair{TcpStream::connect(c.listener.local_addr().unwrap()).unwrap(), c.listener.local_addr().unwrap()};
+  EXPECT_EQ(debug(pair), "(" + debug(pair.stream) + ", " + peer + ")");
   EXPECT_EQ(debug(Shutdown::Read) + debug(Shutdown::Write) + debug(Shutdown::Both), "ReadWriteBoth");
 }
 

@@ -90,6 +90,11 @@ struct Debug<::quon::std::os::unix::net::UnixDatagram> {
     return ::quon::std::os::unix::net::fmt_unix_socket("UnixDatagram", d.as_inner(), true, f);
   }
 };
+// As the pair it stands for: "(first, second)".
+template <>
+struct Debug<::quon::std::os::unix::net::Received> {
+  static Result fmt(const ::quon::std::os::unix::net::Received& p, Formatter& f) { return f.debug_tuple_field2_finish("", p.count, p.addr); }
+};
 }  // namespace quon::core::fmt
 
 #pragma pop_macro("unix")

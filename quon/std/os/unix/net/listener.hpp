@@ -99,6 +99,11 @@ struct Debug<::quon::std::os::unix::net::Incoming> {
     return f.debug_struct_field1_finish("Incoming", "listener", i.listener());
   }
 };
+// As the pair it stands for: "(first, second)".
+template <>
+struct Debug<::quon::std::os::unix::net::Accepted> {
+  static Result fmt(const ::quon::std::os::unix::net::Accepted& p, Formatter& f) { return f.debug_tuple_field2_finish("", p.stream, p.addr); }
+};
 }  // namespace quon::core::fmt
 
 #pragma pop_macro("unix")
