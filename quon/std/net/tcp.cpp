@@ -28,12 +28,13 @@ io::Result<TcpListener> bind_one(const SocketAddr& addr) {
   return Ok(TcpListener(::std::move(s)));
 }
 
-
 }  // namespace
 
 // A socket whose connect or bind fails is closed as the result is
 // returned: `Socket` owns it throughout.
-io::Result<TcpStream> TcpStream::connect(const ToSocketAddrs& addrs) { return each_addr<TcpStream>(addrs, connect_one); }
+io::Result<TcpStream> TcpStream::connect(const ToSocketAddrs& addrs) {
+  return each_addr<TcpStream>(addrs, connect_one);
+}
 
 io::Result<TcpStream> TcpStream::connect_timeout(const SocketAddr& addr, Duration timeout) {
   Socket s = QUON_TRY(Socket::make(addr, SOCK_STREAM));
@@ -43,10 +44,14 @@ io::Result<TcpStream> TcpStream::connect_timeout(const SocketAddr& addr, Duratio
 
 io::Result<SocketAddr> TcpStream::peer_addr() const { return common::peer_addr(socket_.as_fd()); }
 io::Result<SocketAddr> TcpStream::local_addr() const { return common::local_addr(socket_.as_fd()); }
-io::Result<void> TcpStream::set_ttl(u32 ttl) const { return common::setsockopt<int>(socket_.as_fd(), IPPROTO_IP, IP_TTL, int(ttl)); }
+io::Result<void> TcpStream::set_ttl(u32 ttl) const {
+  return common::setsockopt<int>(socket_.as_fd(), IPPROTO_IP, IP_TTL, int(ttl));
+}
 io::Result<u32> TcpStream::ttl() const { return common::getsockopt_u32(socket_.as_fd(), IPPROTO_IP, IP_TTL); }
 
-io::Result<TcpListener> TcpListener::bind(const ToSocketAddrs& addrs) { return each_addr<TcpListener>(addrs, bind_one); }
+io::Result<TcpListener> TcpListener::bind(const ToSocketAddrs& addrs) {
+  return each_addr<TcpListener>(addrs, bind_one);
+}
 
 io::Result<SocketAddr> TcpListener::local_addr() const { return common::local_addr(socket_.as_fd()); }
 
@@ -58,7 +63,9 @@ io::Result<Accepted> TcpListener::accept() const {
   return Ok(Accepted{TcpStream(::std::move(s)), peer});
 }
 
-io::Result<void> TcpListener::set_ttl(u32 ttl) const { return common::setsockopt<int>(socket_.as_fd(), IPPROTO_IP, IP_TTL, int(ttl)); }
+io::Result<void> TcpListener::set_ttl(u32 ttl) const {
+  return common::setsockopt<int>(socket_.as_fd(), IPPROTO_IP, IP_TTL, int(ttl));
+}
 io::Result<u32> TcpListener::ttl() const { return common::getsockopt_u32(socket_.as_fd(), IPPROTO_IP, IP_TTL); }
 io::Result<void> TcpListener::set_only_v6(bool only) const {
   return common::setsockopt<int>(socket_.as_fd(), IPPROTO_IPV6, IPV6_V6ONLY, only);

@@ -171,7 +171,9 @@ namespace quon::core::fmt {
 // address left out when it cannot be read.
 template <>
 struct Debug<::quon::std::net::TcpStream> {
-  static Result fmt(const ::quon::std::net::TcpStream& s, Formatter& f) { return ::quon::std::net::fmt_tcp_stream(s, f); }
+  static Result fmt(const ::quon::std::net::TcpStream& s, Formatter& f) {
+    return ::quon::std::net::fmt_tcp_stream(s, f);
+  }
 };
 template <>
 struct Debug<::quon::std::net::TcpListener> {
@@ -194,7 +196,9 @@ struct Debug<::quon::std::net::IntoIncoming> {
 // As the pair it stands for: "(first, second)".
 template <>
 struct Debug<::quon::std::net::Accepted> {
-  static Result fmt(const ::quon::std::net::Accepted& p, Formatter& f) { return f.debug_tuple_field2_finish("", p.stream, p.addr); }
+  static Result fmt(const ::quon::std::net::Accepted& p, Formatter& f) {
+    return f.debug_tuple_field2_finish("", p.stream, p.addr);
+  }
 };
 }  // namespace quon::core::fmt
 

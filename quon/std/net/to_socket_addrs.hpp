@@ -56,13 +56,16 @@ class ToSocketAddrs {
   constexpr ToSocketAddrs(Ipv4Addr ip, u16 port) : ToSocketAddrs(SocketAddr::make(ip, port)) {}
   constexpr ToSocketAddrs(Ipv6Addr ip, u16 port) : ToSocketAddrs(SocketAddr::make(ip, port)) {}
   // A host name or an address literal, and a port.
-  constexpr ToSocketAddrs(Str host, u16 port) : kind_(Kind::HostPort), addr_(SocketAddrV4(Ipv4Addr(), port)), text_(host) {}
+  constexpr ToSocketAddrs(Str host, u16 port)
+      : kind_(Kind::HostPort), addr_(SocketAddrV4(Ipv4Addr(), port)), text_(host) {}
   // "host:port", or an address with its port.
-  constexpr ToSocketAddrs(Str host_and_port) : kind_(Kind::Text), addr_(SocketAddrV4(Ipv4Addr(), 0)), text_(host_and_port) {}
+  constexpr ToSocketAddrs(Str host_and_port)
+      : kind_(Kind::Text), addr_(SocketAddrV4(Ipv4Addr(), 0)), text_(host_and_port) {}
   template <usize N>
   consteval ToSocketAddrs(const char (&text)[N]) : ToSocketAddrs(Str(text)) {}
   // Copies of the elements; the addresses must outlive the iteration.
-  constexpr ToSocketAddrs(Slice<const SocketAddr> addrs) : kind_(Kind::List), addr_(SocketAddrV4(Ipv4Addr(), 0)), list_(addrs) {}
+  constexpr ToSocketAddrs(Slice<const SocketAddr> addrs)
+      : kind_(Kind::List), addr_(SocketAddrV4(Ipv4Addr(), 0)), list_(addrs) {}
 
   // Fails only for text: "invalid socket address" without a ":",
   // "invalid port value", or the resolver's error.

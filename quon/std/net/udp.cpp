@@ -58,7 +58,9 @@ io::Result<SocketAddr> UdpSocket::local_addr() const { return common::local_addr
 io::Result<void> UdpSocket::set_ttl(u32 ttl) const { return set<int>(socket_, IPPROTO_IP, IP_TTL, int(ttl)); }
 io::Result<u32> UdpSocket::ttl() const { return common::getsockopt_u32(socket_.as_fd(), IPPROTO_IP, IP_TTL); }
 io::Result<void> UdpSocket::set_broadcast(bool on) const { return set<int>(socket_, SOL_SOCKET, SO_BROADCAST, on); }
-io::Result<bool> UdpSocket::broadcast() const { return common::getsockopt_bool(socket_.as_fd(), SOL_SOCKET, SO_BROADCAST); }
+io::Result<bool> UdpSocket::broadcast() const {
+  return common::getsockopt_bool(socket_.as_fd(), SOL_SOCKET, SO_BROADCAST);
+}
 io::Result<void> UdpSocket::set_multicast_loop_v4(bool on) const {
   return set<int>(socket_, IPPROTO_IP, IP_MULTICAST_LOOP, on);
 }

@@ -91,12 +91,16 @@ namespace quon::core::fmt {
 // "UdpSocket { addr: 127.0.0.1:5000, fd: 3 }"
 template <>
 struct Debug<::quon::std::net::UdpSocket> {
-  static Result fmt(const ::quon::std::net::UdpSocket& s, Formatter& f) { return ::quon::std::net::fmt_udp_socket(s, f); }
+  static Result fmt(const ::quon::std::net::UdpSocket& s, Formatter& f) {
+    return ::quon::std::net::fmt_udp_socket(s, f);
+  }
 };
 // As the pair it stands for: "(first, second)".
 template <>
 struct Debug<::quon::std::net::Received> {
-  static Result fmt(const ::quon::std::net::Received& p, Formatter& f) { return f.debug_tuple_field2_finish("", p.count, p.addr); }
+  static Result fmt(const ::quon::std::net::Received& p, Formatter& f) {
+    return f.debug_tuple_field2_finish("", p.count, p.addr);
+  }
 };
 }  // namespace quon::core::fmt
 

@@ -31,10 +31,10 @@ TEST(Ipv4Parse, AcceptsOnlyStrictDottedDecimal) {
     bool ok;
   };
   const Case cases[] = {
-      {"127.0.0.1", true},       {"0.0.0.0", true},         {"255.255.255.255", true}, {"127.0.0.01", false},
-      {"256.0.0.1", false},      {"1.2.3", false},          {"1.2.3.4.5", false},      {"0x1.0.0.1", false},
-      {" 1.2.3.4", false},       {"1.2.3.4 ", false},       {"", false},               {"1..2.3", false},
-      {"1.2.3.4:80", false},     {"0255.0.0.1", false},     {"-1.2.3.4", false},       {"+1.2.3.4", false},
+      {"127.0.0.1", true}, {"0.0.0.0", true},    {"255.255.255.255", true}, {"127.0.0.01", false}, {"256.0.0.1", false},
+      {"1.2.3", false},    {"1.2.3.4.5", false}, {"0x1.0.0.1", false},      {" 1.2.3.4", false},   {"1.2.3.4 ", false},
+      {"", false},         {"1..2.3", false},    {"1.2.3.4:80", false},     {"0255.0.0.1", false}, {"-1.2.3.4", false},
+      {"+1.2.3.4", false},
   };
   for (const Case& c : cases) {
     auto r = Ipv4Addr::parse_ascii(bytes(c.text));
@@ -138,9 +138,15 @@ TEST(AddrParse, IpAndSocketForms) {
     AddrKind kind;
   };
   const Bad bad[] = {
-      {"[::1%]:80", AddrKind::SocketV6}, {"::1:80", AddrKind::SocketV6},   {"[::1]", AddrKind::SocketV6},
-      {"1.2.3.4:65536", AddrKind::SocketV4}, {"1.2.3.4", AddrKind::SocketV4}, {"1.2.3.4:", AddrKind::SocketV4},
-      {"::1:80", AddrKind::Socket},      {"[1.2.3.4]:80", AddrKind::Socket}, {"[::1%4294967296]:1", AddrKind::Socket},
+      {"[::1%]:80", AddrKind::SocketV6},
+      {"::1:80", AddrKind::SocketV6},
+      {"[::1]", AddrKind::SocketV6},
+      {"1.2.3.4:65536", AddrKind::SocketV4},
+      {"1.2.3.4", AddrKind::SocketV4},
+      {"1.2.3.4:", AddrKind::SocketV4},
+      {"::1:80", AddrKind::Socket},
+      {"[1.2.3.4]:80", AddrKind::Socket},
+      {"[::1%4294967296]:1", AddrKind::Socket},
   };
   for (const Bad& b : bad) {
     auto err = b.kind == AddrKind::SocketV6   ? SocketAddrV6::parse_ascii(bytes(b.text)).unwrap_err()
@@ -227,13 +233,16 @@ TEST(Ipv4Classify, Blocks) {
   auto a = [](u8 w, u8 x, u8 y, u8 z) { return Ipv4Addr::make(w, x, y, z); };
   EXPECT_TRUE(a(0, 0, 0, 0).is_unspecified());
   EXPECT_TRUE(a(127, 9, 9, 9).is_loopback());
-  for (Ipv4Addr p : {a(10, 0, 0, 1), a(172, 16, 0, 1), a(172, 31, 255, 255), a(192, 168, 1, 1)}) EXPECT_TRUE(p.is_private());
+  for (Ipv4Addr p : {a(10, 0, 0, 1), a(172, 16, 0, 1), a(172, 31, 255, 255), a(192, 168, 1, 1)})
+    EXPECT_TRUE(p.is_private());
   for (Ipv4Addr p : {a(172, 15, 0, 1), a(172, 32, 0, 1), a(192, 169, 0, 1)}) EXPECT_FALSE(p.is_private());
   EXPECT_TRUE(a(169, 254, 1, 1).is_link_local());
   EXPECT_TRUE(a(100, 64, 0, 0).is_shared() && a(100, 127, 255, 255).is_shared() && !a(100, 128, 0, 0).is_shared());
-  EXPECT_TRUE(a(198, 18, 0, 0).is_benchmarking() && a(198, 19, 0, 0).is_benchmarking() && !a(198, 20, 0, 0).is_benchmarking());
+  EXPECT_TRUE(a(198, 18, 0, 0).is_benchmarking() && a(198, 19, 0, 0).is_benchmarking() &&
+              !a(198, 20, 0, 0).is_benchmarking());
   EXPECT_TRUE(a(240, 0, 0, 0).is_reserved() && !a(255, 255, 255, 255).is_reserved() && !a(239, 0, 0, 0).is_reserved());
-  EXPECT_TRUE(a(224, 0, 0, 1).is_multicast() && a(239, 255, 255, 255).is_multicast() && !a(240, 0, 0, 0).is_multicast());
+  EXPECT_TRUE(a(224, 0, 0, 1).is_multicast() && a(239, 255, 255, 255).is_multicast() &&
+              !a(240, 0, 0, 0).is_multicast());
   EXPECT_TRUE(Ipv4Addr::BROADCAST.is_broadcast());
   for (Ipv4Addr d : {a(192, 0, 2, 1), a(198, 51, 100, 1), a(203, 0, 113, 1)}) EXPECT_TRUE(d.is_documentation());
 
@@ -241,8 +250,8 @@ TEST(Ipv4Classify, Blocks) {
   EXPECT_TRUE(a(192, 0, 0, 10).is_global());
   EXPECT_TRUE(a(8, 8, 8, 8).is_global());
   EXPECT_TRUE(a(1, 1, 1, 1).is_global());
-  for (Ipv4Addr n : {a(192, 0, 0, 8), a(0, 1, 2, 3), a(10, 0, 0, 1), a(100, 64, 0, 1), a(127, 0, 0, 1), a(169, 254, 0, 1),
-                     a(192, 0, 2, 1), a(198, 18, 0, 1), a(250, 0, 0, 1), a(255, 255, 255, 255)}) {
+  for (Ipv4Addr n : {a(192, 0, 0, 8), a(0, 1, 2, 3), a(10, 0, 0, 1), a(100, 64, 0, 1), a(127, 0, 0, 1),
+                     a(169, 254, 0, 1), a(192, 0, 2, 1), a(198, 18, 0, 1), a(250, 0, 0, 1), a(255, 255, 255, 255)}) {
     EXPECT_FALSE(n.is_global()) << show(n);
   }
   EXPECT_EQ(Ipv4Addr::from_bits(0x7f000001), Ipv4Addr::LOCALHOST);
@@ -272,9 +281,15 @@ TEST(Ipv6Classify, Blocks) {
   EXPECT_FALSE(p("fe80::1").is_unicast_global());
 
   const std::pair<const char*, const char*> scopes[] = {
-      {"ff01::1", "Some(InterfaceLocal)"}, {"ff02::1", "Some(LinkLocal)"}, {"ff03::1", "Some(RealmLocal)"},
-      {"ff04::1", "Some(AdminLocal)"},     {"ff05::1", "Some(SiteLocal)"}, {"ff08::1", "Some(OrganizationLocal)"},
-      {"ff0e::1", "Some(Global)"},         {"ff0f::1", "None"},           {"fe0e::1", "None"},
+      {"ff01::1", "Some(InterfaceLocal)"},
+      {"ff02::1", "Some(LinkLocal)"},
+      {"ff03::1", "Some(RealmLocal)"},
+      {"ff04::1", "Some(AdminLocal)"},
+      {"ff05::1", "Some(SiteLocal)"},
+      {"ff08::1", "Some(OrganizationLocal)"},
+      {"ff0e::1", "Some(Global)"},
+      {"ff0f::1", "None"},
+      {"fe0e::1", "None"},
   };
   for (auto [addr, scope] : scopes) EXPECT_EQ(debug(p(addr).multicast_scope()), scope) << addr;
 

@@ -241,9 +241,8 @@ TEST(Timeouts, ConversionToTimevalRoundsUpBelowAMicrosecond) {
     long sec, usec;
   };
   const Case cases[] = {
-      {Duration::from_nanos(1), 0, 1},           {Duration::from_nanos(500), 0, 1},
-      {Duration::from_nanos(1999), 0, 1},        {Duration::make(1, 999), 1, 0},
-      {Duration::make(2, 500'000'000), 2, 500000}, {Duration::MAX, INT64_MAX, 999999},
+      {Duration::from_nanos(1), 0, 1}, {Duration::from_nanos(500), 0, 1},           {Duration::from_nanos(1999), 0, 1},
+      {Duration::make(1, 999), 1, 0},  {Duration::make(2, 500'000'000), 2, 500000}, {Duration::MAX, INT64_MAX, 999999},
   };
   for (const Case& c : cases) {
     timeval t = timeout_to_timeval(c.d);
@@ -281,7 +280,8 @@ TEST(Sockets, DebugForms) {
   const std::string peer = text(format("{}"_f, c.client.peer_addr().unwrap()));
   EXPECT_EQ(debug(c.client),
             "TcpStream { addr: " + local + ", peer: " + peer + ", fd: " + std::to_string(c.client.as_raw_fd()) + " }");
-  EXPECT_EQ(debug(c.listener), "TcpListener { addr: " + peer + ", fd: " + std::to_string(c.listener.as_raw_fd()) + " }");
+  EXPECT_EQ(debug(c.listener),
+            "TcpListener { addr: " + peer + ", fd: " + std::to_string(c.listener.as_raw_fd()) + " }");
   UdpSocket u = UdpSocket::bind(LOOPBACK_ANY).unwrap();
   EXPECT_EQ(debug(u), "UdpSocket { addr: " + text(format("{}"_f, u.local_addr().unwrap())) +
                           ", fd: " + std::to_string(u.as_raw_fd()) + " }");

@@ -46,7 +46,9 @@ class Socket {
   QUON_EXPORT static io::Result<Socket> new_raw(int family, int type);
   QUON_EXPORT static io::Result<Pair> new_pair(int family, int type);
   // Takes ownership of `fd`; writes suppress SIGPIPE. Panics on -1.
-  static Socket from_raw_fd(fd::RawFd raw, Location loc = {}) { return Socket(fd::FileDesc::from_raw_fd(raw, loc), true); }
+  static Socket from_raw_fd(fd::RawFd raw, Location loc = {}) {
+    return Socket(fd::FileDesc::from_raw_fd(raw, loc), true);
+  }
 
   Socket(Socket&&) = default;
   Socket& operator=(Socket&&) = default;

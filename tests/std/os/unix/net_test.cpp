@@ -16,8 +16,8 @@ using namespace quon::prelude;
 using namespace quon::std::os::unix::net;
 namespace io = quon::std::io;
 namespace ffi = quon::std::ffi;
-using quon::std::net::Shutdown;
 using quon::core::time::Duration;
+using quon::std::net::Shutdown;
 
 namespace {
 
@@ -33,7 +33,9 @@ Slice<const u8> bytes(const char* s) {
 ffi::OsStr os(const std::string& s) {
   return ffi::OsStr::from_bytes(Slice<const u8>::from_raw_parts(reinterpret_cast<const u8*>(s.data()), s.size()));
 }
-std::string str(ffi::OsStr s) { return std::string(reinterpret_cast<const char*>(s.as_bytes().as_ptr()), s.len()); }
+std::string str(quon::std::path::Path p) {
+  return std::string(reinterpret_cast<const char*>(p.as_bytes().as_ptr()), p.as_bytes().len());
+}
 bool cloexec(int fd) { return (fcntl(fd, F_GETFD) & FD_CLOEXEC) != 0; }
 
 // A fresh directory, removed with what the test left in it.
@@ -198,7 +200,8 @@ TEST_F(UnixNet, ATcpDescriptorIsNoUnixListener) {
   EXPECT_EQ(e.kind(), io::ErrorKind::InvalidInput);
   EXPECT_EQ(message(e), "file descriptor did not correspond to a Unix socket");
   EXPECT_EQ(message(wrapped.local_addr().unwrap_err()), "file descriptor did not correspond to a Unix socket");
-  EXPECT_EQ(debug(wrapped), "UnixListener { fd: FileDesc(OwnedFd { fd: " + std::to_string(wrapped.as_raw_fd()) + " }) }");
+  EXPECT_EQ(debug(wrapped),
+            "UnixListener { fd: FileDesc(OwnedFd { fd: " + std::to_string(wrapped.as_raw_fd()) + " }) }");
 }
 
 // A name bound without a terminator fills the record; the kernel then

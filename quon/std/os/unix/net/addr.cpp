@@ -7,7 +7,7 @@ namespace quon::std::os::unix::net {
 
 namespace constants = io::error::constants;
 
-io::Result<SocketAddr> SocketAddr::from_pathname(ffi::OsStr path) {
+io::Result<SocketAddr> SocketAddr::from_pathname(path::Path path) {
   const Slice<const u8> bytes = path.as_bytes();
   if (__builtin_memchr(bytes.as_ptr(), 0, bytes.len()) != nullptr) {
     return Err(io::Error::from_static_message(constants::NUL_IN_SOCKET_PATH));
@@ -41,12 +41,13 @@ io::Result<SocketAddr> name_of(fd::BorrowedFd fd, F&& call) {
 io::Result<SocketAddr> SocketAddr::local_of(fd::BorrowedFd fd) { return name_of(fd, ::getsockname); }
 io::Result<SocketAddr> SocketAddr::peer_of(fd::BorrowedFd fd) { return name_of(fd, ::getpeername); }
 
-Option<ffi::OsStr> SocketAddr::as_pathname() const {
+Option<path::Path> SocketAddr::as_pathname() const {
   if (is_unnamed()) return None;
   const usize room = len_ - SUN_PATH_OFFSET;
   const void* nul = __builtin_memchr(addr_.sun_path, 0, room);
   const usize n = nul != nullptr ? usize(static_cast<const char*>(nul) - addr_.sun_path) : room;
-  return Some(ffi::OsStr::from_bytes(Slice<const u8>::from_raw_parts(reinterpret_cast<const u8*>(addr_.sun_path), n)));
+  const u8* bytes = reinterpret_cast<const u8*>(addr_.sun_path);
+  return Some(path::Path(ffi::OsStr::from_bytes(Slice<const u8>::from_raw_parts(bytes, n))));
 }
 
 io::Result<void> bind_to(fd::BorrowedFd fd, const SocketAddr& addr) {
@@ -56,7 +57,7 @@ io::Result<void> bind_to(fd::BorrowedFd fd, const SocketAddr& addr) {
 }
 
 core::fmt::Result fmt_unix_addr(const SocketAddr& a, core::fmt::Formatter& f) {
-  Option<ffi::OsStr> path = a.as_pathname();
+  Option<path::Path> path = a.as_pathname();
   if (path.is_none()) return f.write_str("(unnamed)");
   return f.write_fmt(format_args("{:?} (pathname)"_f, path.unwrap_unchecked()));
 }

@@ -12,7 +12,7 @@
 
 #include "quon/config.hpp"
 #include "quon/core/fmt.hpp"
-#include "quon/std/ffi/os_str.hpp"
+#include "quon/std/path.hpp"
 #include "quon/std/io/error.hpp"
 #include "quon/std/os/fd.hpp"
 
@@ -28,7 +28,7 @@ class SocketAddr {
  public:
   // Fails with "paths must not contain interior null bytes" (checked first)
   // or "path must be shorter than SUN_LEN". The empty path is unnamed.
-  QUON_EXPORT static io::Result<SocketAddr> from_pathname(ffi::OsStr path);
+  QUON_EXPORT static io::Result<SocketAddr> from_pathname(path::Path path);
   // A record the kernel filled in: a length of 0 is unnamed, one past the
   // record is cut to it, and a family other than `AF_UNIX` fails with "file
   // descriptor did not correspond to a Unix socket".
@@ -39,7 +39,7 @@ class SocketAddr {
 
   bool is_unnamed() const { return len_ <= SUN_PATH_OFFSET || addr_.sun_path[0] == 0; }
   // The path, without its terminator; none for an unnamed address.
-  QUON_EXPORT Option<ffi::OsStr> as_pathname() const;
+  QUON_EXPORT Option<path::Path> as_pathname() const;
 
   const sockaddr* as_ptr() const { return reinterpret_cast<const sockaddr*>(&addr_); }
   socklen_t len() const { return len_; }

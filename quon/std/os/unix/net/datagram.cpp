@@ -16,7 +16,7 @@ io::Result<Received> received(io::Result<sys::unix::net::RecvFrom> r) {
 }
 }  // namespace
 
-io::Result<UnixDatagram> UnixDatagram::bind(ffi::OsStr path) {
+io::Result<UnixDatagram> UnixDatagram::bind(path::Path path) {
   const SocketAddr addr = QUON_TRY(SocketAddr::from_pathname(path));
   return bind_addr(addr);
 }
@@ -37,7 +37,7 @@ io::Result<UnixDatagram::Pair> UnixDatagram::pair() {
   return Ok(Pair{UnixDatagram(::std::move(p.first)), UnixDatagram(::std::move(p.second))});
 }
 
-io::Result<void> UnixDatagram::connect(ffi::OsStr path) const {
+io::Result<void> UnixDatagram::connect(path::Path path) const {
   const SocketAddr addr = QUON_TRY(SocketAddr::from_pathname(path));
   return connect_addr(addr);
 }
@@ -56,7 +56,7 @@ io::Result<Received> UnixDatagram::peek_from(Slice<u8> buf) const {
   return received(socket_.recv_from(buf, MSG_PEEK));
 }
 
-io::Result<usize> UnixDatagram::send_to(Slice<const u8> buf, ffi::OsStr path) const {
+io::Result<usize> UnixDatagram::send_to(Slice<const u8> buf, path::Path path) const {
   const SocketAddr addr = QUON_TRY(SocketAddr::from_pathname(path));
   return send_to_addr(buf, addr);
 }

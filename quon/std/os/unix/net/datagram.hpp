@@ -27,7 +27,7 @@ class UnixDatagram {
   using Duration = core::time::Duration;
   struct Pair;
 
-  QUON_EXPORT static io::Result<UnixDatagram> bind(ffi::OsStr path);
+  QUON_EXPORT static io::Result<UnixDatagram> bind(path::Path path);
   // The unnamed address is refused, as for listeners.
   QUON_EXPORT static io::Result<UnixDatagram> bind_addr(const SocketAddr& addr);
   QUON_EXPORT static io::Result<UnixDatagram> unbound();
@@ -40,7 +40,7 @@ class UnixDatagram {
   UnixDatagram& operator=(UnixDatagram&&) = default;
 
   // A failed connect leaves the socket open and usable.
-  QUON_EXPORT io::Result<void> connect(ffi::OsStr path) const;
+  QUON_EXPORT io::Result<void> connect(path::Path path) const;
   QUON_EXPORT io::Result<void> connect_addr(const SocketAddr& addr) const;
   io::Result<UnixDatagram> try_clone() const {
     sys::unix::net::Socket copy = QUON_TRY(socket_.duplicate());
@@ -53,7 +53,7 @@ class UnixDatagram {
   QUON_EXPORT io::Result<Received> peek_from(Slice<u8> buf) const;
   io::Result<usize> recv(Slice<u8> buf) const { return socket_.read(buf); }
   io::Result<usize> peek(Slice<u8> buf) const { return socket_.peek(buf); }
-  QUON_EXPORT io::Result<usize> send_to(Slice<const u8> buf, ffi::OsStr path) const;
+  QUON_EXPORT io::Result<usize> send_to(Slice<const u8> buf, path::Path path) const;
   io::Result<usize> send_to_addr(Slice<const u8> buf, const SocketAddr& addr) const {
     return socket_.send_to(buf, addr.as_ptr(), addr.len());
   }
@@ -93,7 +93,9 @@ struct Debug<::quon::std::os::unix::net::UnixDatagram> {
 // As the pair it stands for: "(first, second)".
 template <>
 struct Debug<::quon::std::os::unix::net::Received> {
-  static Result fmt(const ::quon::std::os::unix::net::Received& p, Formatter& f) { return f.debug_tuple_field2_finish("", p.count, p.addr); }
+  static Result fmt(const ::quon::std::os::unix::net::Received& p, Formatter& f) {
+    return f.debug_tuple_field2_finish("", p.count, p.addr);
+  }
 };
 }  // namespace quon::core::fmt
 

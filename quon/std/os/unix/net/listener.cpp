@@ -6,7 +6,7 @@ namespace quon::std::os::unix::net {
 
 using sys::unix::net::Socket;
 
-io::Result<UnixListener> UnixListener::bind(ffi::OsStr path) {
+io::Result<UnixListener> UnixListener::bind(path::Path path) {
   const SocketAddr addr = QUON_TRY(SocketAddr::from_pathname(path));
   return bind_addr(addr);
 }

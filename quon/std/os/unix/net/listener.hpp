@@ -47,7 +47,7 @@ class Incoming : public core::iter::RangeFor<Incoming, io::Result<UnixStream>> {
 class UnixListener {
  public:
   // Backlog 128; no address reuse.
-  QUON_EXPORT static io::Result<UnixListener> bind(ffi::OsStr path);
+  QUON_EXPORT static io::Result<UnixListener> bind(path::Path path);
   // The unnamed address is refused: binding it would pick an abstract name.
   QUON_EXPORT static io::Result<UnixListener> bind_addr(const SocketAddr& addr);
   explicit UnixListener(sys::unix::net::Socket socket) : socket_(::std::move(socket)) {}
@@ -102,7 +102,9 @@ struct Debug<::quon::std::os::unix::net::Incoming> {
 // As the pair it stands for: "(first, second)".
 template <>
 struct Debug<::quon::std::os::unix::net::Accepted> {
-  static Result fmt(const ::quon::std::os::unix::net::Accepted& p, Formatter& f) { return f.debug_tuple_field2_finish("", p.stream, p.addr); }
+  static Result fmt(const ::quon::std::os::unix::net::Accepted& p, Formatter& f) {
+    return f.debug_tuple_field2_finish("", p.stream, p.addr);
+  }
 };
 }  // namespace quon::core::fmt
 

@@ -7,7 +7,7 @@ namespace quon::std::os::unix::net {
 
 using sys::unix::net::Socket;
 
-io::Result<UnixStream> UnixStream::connect(ffi::OsStr path) {
+io::Result<UnixStream> UnixStream::connect(path::Path path) {
   const SocketAddr addr = QUON_TRY(SocketAddr::from_pathname(path));
   return connect_addr(addr);
 }

@@ -37,7 +37,7 @@ class UnixStream : public io::Read, public io::Write {
   using Duration = core::time::Duration;
   struct Pair;
 
-  QUON_EXPORT static io::Result<UnixStream> connect(ffi::OsStr path);
+  QUON_EXPORT static io::Result<UnixStream> connect(path::Path path);
   // One `connect`, not retried on interruption.
   QUON_EXPORT static io::Result<UnixStream> connect_addr(const SocketAddr& addr);
   QUON_EXPORT static io::Result<Pair> pair();
