@@ -229,6 +229,17 @@ TEST(AddrDisplay, WidthPadsTheWholeText) {
   EXPECT_EQ(text(format("{:>22}"_f, SocketAddrV4(Ipv4Addr::BROADCAST, 65535))), " 255.255.255.255:65535");
 }
 
+TEST(DisplayBuffer, AppendsWholeWritesThatFitAndNothingElse) {
+  DisplayBuffer<6> buf;
+  EXPECT_TRUE(buf.write_str("abc").is_ok());
+  EXPECT_TRUE(buf.write_str("defg").is_err());  // would make 7
+  EXPECT_EQ(std::string(buf.as_str().as_chars(), buf.as_str().len()), "abc");
+  EXPECT_TRUE(buf.write_char(Char(U'\u00e9')).is_ok());  // two bytes
+  EXPECT_TRUE(buf.write_str("x").is_ok());
+  EXPECT_TRUE(buf.write_char(Char(U'y')).is_err());
+  EXPECT_EQ(std::string(buf.as_str().as_chars(), buf.as_str().len()), "abc\u00e9x");
+}
+
 TEST(Ipv4Classify, Blocks) {
   auto a = [](u8 w, u8 x, u8 y, u8 z) { return Ipv4Addr::make(w, x, y, z); };
   EXPECT_TRUE(a(0, 0, 0, 0).is_unspecified());
