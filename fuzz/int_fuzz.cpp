@@ -1,0 +1,90 @@
+// Integer parsing against the C library: on text of the accepted grammar
+// (an optional sign, then decimal digits) `parse` gives `strtoll`'s or
+// `strtoull`'s value or its overflow; on any other text it fails, with the
+// overflow of the digits before the first bad byte when those overflow.
+#include <errno.h>
+#include <stddef.h>
+#include <stdint.h>
+#include <stdio.h>
+#include <stdlib.h>
+
+#include <limits>
+#include <string>
+
+#include "quon/core/num/parse.hpp"
+#include "quon/prelude.hpp"
+
+using namespace quon::prelude;
+namespace num = quon::core::num;
+using num::IntErrorKind;
+
+namespace {
+
+void check(bool ok, const char* what, const std::string& text) {
+  if (ok) return;
+  fprintf(stderr, "mismatch: %s for \"%s\"\n", what, text.c_str());
+  abort();
+}
+
+// What the C library makes of `digits` (a sign and decimal digits) as a T:
+// the value, or the overflow kind.
+template <class T>
+Result<T, IntErrorKind> oracle(const std::string& digits) {
+  errno = 0;
+  if constexpr (std::numeric_limits<T>::is_signed) {
+    long long v = strtoll(digits.c_str(), nullptr, 10);
+    bool low = (errno == ERANGE && v < 0) || v < std::numeric_limits<T>::min();
+    bool high = (errno == ERANGE && v > 0) || v > std::numeric_limits<T>::max();
+    if (low) return Err(IntErrorKind::NegOverflow);
+    if (high) return Err(IntErrorKind::PosOverflow);
+    return Ok(static_cast<T>(v));
+  } else {
+    unsigned long long v = strtoull(digits.c_str(), nullptr, 10);
+    if (errno == ERANGE || v > std::numeric_limits<T>::max()) return Err(IntErrorKind::PosOverflow);
+    return Ok(static_cast<T>(v));
+  }
+}
+
+template <class T>
+void check_type(Str text, const std::string& bytes) {
+  constexpr bool is_signed = std::numeric_limits<T>::is_signed;
+  Result<T, num::ParseIntError> parsed = num::parse<T>(text);
+  size_t sign = !bytes.empty() && (bytes[0] == '+' || (is_signed && bytes[0] == '-')) ? 1 : 0;
+  size_t end = sign;
+  while (end < bytes.size() && bytes[end] >= '0' && bytes[end] <= '9') ++end;
+
+  if (bytes.empty()) {
+    check(parsed.is_err() && parsed.unwrap_err().kind() == IntErrorKind::Empty, "Empty", bytes);
+    return;
+  }
+  // Digits up to the first byte outside the grammar, as the C library reads them.
+  Result<T, IntErrorKind> expected =
+      end > sign ? oracle<T>(bytes.substr(0, end)) : Err(IntErrorKind::InvalidDigit);
+  bool whole = end == bytes.size();
+  if (!whole && expected.is_ok()) expected = Err(IntErrorKind::InvalidDigit);
+  if (expected.is_ok()) {
+    check(parsed.is_ok() && parsed.unwrap() == expected.unwrap(), "value", bytes);
+  } else {
+    check(parsed.is_err() && parsed.unwrap_err().kind() == expected.unwrap_err(), "error kind",
+          bytes);
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  auto bytes = Slice<const u8>::from_raw_parts(size == 0 ? reinterpret_cast<const u8*>("") : data, size);
+  auto text = quon::core::str::from_utf8(bytes);
+  if (text.is_err()) return 0;  // text is all `parse` takes
+  std::string copy(reinterpret_cast<const char*>(bytes.as_ptr()), size);
+  Str view = text.unwrap();
+  check_type<i8>(view, copy);
+  check_type<u8>(view, copy);
+  check_type<i16>(view, copy);
+  check_type<u16>(view, copy);
+  check_type<i32>(view, copy);
+  check_type<u32>(view, copy);
+  check_type<i64>(view, copy);
+  check_type<u64>(view, copy);
+  return 0;
+}
