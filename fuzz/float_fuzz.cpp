@@ -5,35 +5,32 @@
 #include <math.h>
 #include <stddef.h>
 #include <stdint.h>
-#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <strings.h>
 
 #include <string>
 
+#include "fuzz.hpp"
 #include "quon/core/num/parse.hpp"
 #include "quon/prelude.hpp"
 
 using namespace quon::prelude;
+using fuzz::check;
 namespace num = quon::core::num;
 using num::dec2flt::FloatErrorKind;
 
 namespace {
-
-void check(bool ok, const char* what, const std::string& text) {
-  if (ok) return;
-  fprintf(stderr, "mismatch: %s for \"%s\"\n", what, text.c_str());
-  abort();
-}
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 // Whether `s` is in the grammar above.
 bool accepted(const std::string& s) {
   size_t i = !s.empty() && (s[0] == '+' || s[0] == '-') ? 1 : 0;
-  for (const char* word : {"inf", "infinity", "nan"})
-    if (s.size() - i == strlen(word) && strncasecmp(s.c_str() + i, word, strlen(word)) == 0) return true;
+  for (const char* word : {"inf", "infinity", "nan"}) {
+    size_t n = strlen(word);
+    if (s.size() - i == n && strncasecmp(s.c_str() + i, word, n) == 0) return true;
+  }
   size_t digits = 0;
   while (i < s.size() && is_digit(s[i])) ++i, ++digits;
   if (i < s.size() && s[i] == '.') {
@@ -63,7 +60,7 @@ void check_type(Str text, const std::string& bytes, bool in_grammar) {
   Result<F, num::ParseFloatError> parsed = num::parse<F>(text);
   if (!in_grammar) {
     FloatErrorKind kind = bytes.empty() ? FloatErrorKind::Empty : FloatErrorKind::Invalid;
-    check(parsed.is_err() && parsed.unwrap_err().kind() == kind, "error kind", bytes);
+    check(parsed.is_err() && parsed.unwrap_err().kind() == kind, "error kind");
     return;
   }
   char* end = nullptr;
@@ -72,14 +69,14 @@ void check_type(Str text, const std::string& bytes, bool in_grammar) {
     expected = strtod(bytes.c_str(), &end);
   else
     expected = strtof(bytes.c_str(), &end);
-  check(end == bytes.c_str() + bytes.size(), "the C library read all of it", bytes);
-  check(parsed.is_ok() && same(parsed.unwrap(), expected), "value", bytes);
+  check(end == bytes.c_str() + bytes.size(), "the C library read all of it");
+  check(parsed.is_ok() && same(parsed.unwrap(), expected), "value");
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  auto bytes = Slice<const u8>::from_raw_parts(size == 0 ? reinterpret_cast<const u8*>("") : data, size);
+  Slice<const u8> bytes = fuzz::input(data, size);
   auto text = quon::core::str::from_utf8(bytes);
   if (text.is_err()) return 0;  // text is all `parse` takes
   std::string copy(reinterpret_cast<const char*>(bytes.as_ptr()), size);

@@ -5,26 +5,21 @@
 #include <errno.h>
 #include <stddef.h>
 #include <stdint.h>
-#include <stdio.h>
 #include <stdlib.h>
 
 #include <limits>
 #include <string>
 
+#include "fuzz.hpp"
 #include "quon/core/num/parse.hpp"
 #include "quon/prelude.hpp"
 
 using namespace quon::prelude;
+using fuzz::check;
 namespace num = quon::core::num;
 using num::IntErrorKind;
 
 namespace {
-
-void check(bool ok, const char* what, const std::string& text) {
-  if (ok) return;
-  fprintf(stderr, "mismatch: %s for \"%s\"\n", what, text.c_str());
-  abort();
-}
 
 // What the C library makes of `digits` (a sign and decimal digits) as a T:
 // the value, or the overflow kind.
@@ -54,7 +49,7 @@ void check_type(Str text, const std::string& bytes) {
   while (end < bytes.size() && bytes[end] >= '0' && bytes[end] <= '9') ++end;
 
   if (bytes.empty()) {
-    check(parsed.is_err() && parsed.unwrap_err().kind() == IntErrorKind::Empty, "Empty", bytes);
+    check(parsed.is_err() && parsed.unwrap_err().kind() == IntErrorKind::Empty, "Empty");
     return;
   }
   // Digits up to the first byte outside the grammar, as the C library reads them.
@@ -63,17 +58,16 @@ void check_type(Str text, const std::string& bytes) {
   bool whole = end == bytes.size();
   if (!whole && expected.is_ok()) expected = Err(IntErrorKind::InvalidDigit);
   if (expected.is_ok()) {
-    check(parsed.is_ok() && parsed.unwrap() == expected.unwrap(), "value", bytes);
+    check(parsed.is_ok() && parsed.unwrap() == expected.unwrap(), "value");
   } else {
-    check(parsed.is_err() && parsed.unwrap_err().kind() == expected.unwrap_err(), "error kind",
-          bytes);
+    check(parsed.is_err() && parsed.unwrap_err().kind() == expected.unwrap_err(), "error kind");
   }
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  auto bytes = Slice<const u8>::from_raw_parts(size == 0 ? reinterpret_cast<const u8*>("") : data, size);
+  Slice<const u8> bytes = fuzz::input(data, size);
   auto text = quon::core::str::from_utf8(bytes);
   if (text.is_err()) return 0;  // text is all `parse` takes
   std::string copy(reinterpret_cast<const char*>(bytes.as_ptr()), size);

@@ -3,14 +3,15 @@
 // `Utf8Chunks` and the text of `from_utf8_lossy` must all agree with it.
 #include <stddef.h>
 #include <stdint.h>
-#include <stdlib.h>
 #include <string.h>
 
 #include <string>
 
+#include "fuzz.hpp"
 #include "quon/prelude.hpp"
 
 using namespace quon::prelude;
+using fuzz::check;
 namespace str = quon::core::str;
 
 namespace {
@@ -63,19 +64,10 @@ Verdict reference(const uint8_t* bytes, size_t n) {
   return {n, 0};
 }
 
-[[noreturn]] void mismatch(const char* what) {
-  fprintf(stderr, "mismatch: %s\n", what);
-  abort();
-}
-
-void check(bool ok, const char* what) {
-  if (!ok) mismatch(what);
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  auto bytes = Slice<const u8>::from_raw_parts(size == 0 ? reinterpret_cast<const u8*>("") : data, size);
+  Slice<const u8> bytes = fuzz::input(data, size);
   Verdict whole = reference(data, size);
 
   auto checked = str::from_utf8(bytes);
@@ -88,7 +80,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     str::Utf8Error error = checked.unwrap_err();
     check(error.valid_up_to() == whole.valid_up_to, "valid_up_to");
     Option<u8> len = error.error_len();
-    check(whole.error_len == 0 ? len.is_none() : len.is_some() && len.unwrap() == whole.error_len, "error_len");
+    check(whole.error_len == 0 ? len.is_none() : len.is_some() && len.unwrap() == whole.error_len,
+          "error_len");
   }
 
   // The chunks follow the reference through the whole input, and the lossy
@@ -115,7 +108,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Cow<Str> decoded = String::from_utf8_lossy(bytes);
   Str text = decoded.borrow();
   check(decoded.is_borrowed() == (whole.valid_up_to == size), "borrowed exactly when valid");
-  check(text.len() == lossy.size() && memcmp(text.as_bytes().as_ptr(), lossy.data(), lossy.size()) == 0,
+  check(text.len() == lossy.size() &&
+            memcmp(text.as_bytes().as_ptr(), lossy.data(), lossy.size()) == 0,
         "lossy text");
   return 0;
 }
