@@ -76,12 +76,11 @@ void check_type(Str text, const std::string& bytes, bool in_grammar) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  Slice<const u8> bytes = fuzz::input(data, size);
-  auto text = quon::core::str::from_utf8(bytes);
-  if (text.is_err()) return 0;  // text is all `parse` takes
-  std::string copy(reinterpret_cast<const char*>(bytes.as_ptr()), size);
-  bool in_grammar = accepted(copy);
-  check_type<double>(text.unwrap(), copy, in_grammar);
-  check_type<float>(text.unwrap(), copy, in_grammar);
+  Option<fuzz::Text> text = fuzz::text_input(data, size);
+  if (text.is_none()) return 0;  // text is all `parse` takes
+  const fuzz::Text& t = text.unwrap_unchecked();
+  bool in_grammar = accepted(t.copy);
+  check_type<double>(t.view, t.copy, in_grammar);
+  check_type<float>(t.view, t.copy, in_grammar);
   return 0;
 }

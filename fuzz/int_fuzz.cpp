@@ -67,11 +67,10 @@ void check_type(Str text, const std::string& bytes) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  Slice<const u8> bytes = fuzz::input(data, size);
-  auto text = quon::core::str::from_utf8(bytes);
-  if (text.is_err()) return 0;  // text is all `parse` takes
-  std::string copy(reinterpret_cast<const char*>(bytes.as_ptr()), size);
-  Str view = text.unwrap();
+  Option<fuzz::Text> text = fuzz::text_input(data, size);
+  if (text.is_none()) return 0;  // text is all `parse` takes
+  Str view = text.unwrap_unchecked().view;
+  const std::string& copy = text.unwrap_unchecked().copy;
   check_type<i8>(view, copy);
   check_type<u8>(view, copy);
   check_type<i16>(view, copy);
