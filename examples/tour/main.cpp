@@ -1,7 +1,7 @@
 // A first tour of the library: formatting, floats, text, case mapping and CPU
-// features, buffers, collections, panics and threads. Run it with
-// `./build.sh tour`; `./build.sh tour --panic` ends with a panic that
-// nothing catches.
+// features, buffers, collections, panics, threads, paths and the environment.
+// Run it with `./build.sh tour`; `./build.sh tour --panic` ends with a panic
+// that nothing catches.
 //
 // The program starts like every compiled Quon program: its `main` hands the
 // tour to the runtime (`lang_start`), which names the thread "main", runs the
@@ -13,14 +13,19 @@
 #include "quon/core/panicking.hpp"
 #include "quon/core/str.hpp"
 #include "quon/prelude.hpp"
+#include "quon/std/env.hpp"
 #include "quon/std/panic.hpp"
+#include "quon/std/path.hpp"
 #include "quon/std/rt.hpp"
 #include "quon/std/thread.hpp"
 #include "quon/std_detect/detect.hpp"
 
 using namespace quon::prelude;
 using quon::CString;
+namespace env = quon::std::env;
 namespace panic = quon::std::panic;
+using quon::std::path::Path;
+using quon::std::path::PathBuf;
 namespace thread = quon::std::thread;
 namespace detect = quon::std_detect::detect;
 
@@ -142,6 +147,27 @@ void threads() {
   println("squares: {:?}"_f, squares);
 }
 
+void paths_and_environment() {
+  println("== Paths and the environment"_f);
+  Path p = "/usr/local//share/./doc/quon.tar.gz";
+  println("{:?}"_f, p.components());
+  println("parent {:?}, name {:?}, stem {:?}, extension {:?}"_f, p.parent(), p.file_name(), p.file_stem(),
+          p.extension());
+  PathBuf docs = p.parent().unwrap().join("html/index.html");
+  println("joined: {}, equal to the same path spelt otherwise: {}"_f, docs.as_path().display(),
+          docs == Path("/usr/local/share/doc/html//index.html/"));
+
+  println("arguments: {:?}"_f, env::args_os());
+  quon::std::io::Result<PathBuf> here = env::current_dir();
+  if (here.is_ok()) println("current directory: {}"_f, here.unwrap().as_path().display());
+  Option<quon::std::ffi::OsString> search = env::var_os("PATH");
+  if (search.is_some()) {
+    usize dirs = 0;
+    for (const PathBuf& dir : env::split_paths(search.unwrap())) dirs += !dir.as_os_str().is_empty();
+    println("PATH lists {} directories"_f, dirs);
+  }
+}
+
 void tour(bool panic_at_end) {
   formatting();
   floats();
@@ -151,6 +177,7 @@ void tour(bool panic_at_end) {
   collections();
   panics();
   threads();
+  paths_and_environment();
   if (panic_at_end) {
     println("== An uncaught panic: exit status 101"_f);
     Option<i32> nothing = None;

@@ -23,6 +23,7 @@ extern QUON_EXPORT const SimpleMessage NUL_IN_DATA;            // "data provided
 extern QUON_EXPORT const SimpleMessage NUL_IN_FILE_NAME;       // "file name contained an unexpected NUL byte"
 extern QUON_EXPORT const SimpleMessage COPY_SOURCE_NOT_FILE;   // "the source path is neither a regular file nor ..."
 extern QUON_EXPORT const SimpleMessage CREATE_DIR_ALL_FAILED;  // "failed to create whole tree"
+extern QUON_EXPORT const SimpleMessage EMPTY_PATH_NOT_ABSOLUTE; // "cannot make an empty path absolute"
 extern QUON_EXPORT const SimpleMessage NUL_IN_SPAWN_DATA;      // "nul byte found in provided data"
 extern QUON_EXPORT const SimpleMessage KILL_EXITED_PROCESS;    // "invalid argument: can't kill an exited process"
 extern QUON_EXPORT const SimpleMessage UNKNOWN_PARALLELISM;    // "The number of hardware threads is not known ..."

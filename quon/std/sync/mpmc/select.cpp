@@ -1,9 +1,10 @@
 #include "quon/std/sync/mpmc/select.hpp"
 
 #include "quon/core/panicking.hpp"
+#include "quon/core/panicking/assertion.hpp"
 
 namespace quon::std::sync::mpmc::select::detail {
-void hook_too_low() { core::panicking::panic("assertion failed: val > 2", {}); }
+void hook_too_low() { core::panicking::assertion::failed<"val > 2">(); }
 }  // namespace quon::std::sync::mpmc::select::detail
 
 namespace quon::core::fmt {
