@@ -49,7 +49,7 @@ case "${1:-}" in
     ctest --test-dir build-tsan -j "$jobs" --output-on-failure -L concurrency
     ;;
   bench)
-    need_packages "${base_packages[@]}" libbenchmark-dev libfmt-dev libicu-dev libabsl-dev pdqsort-dev libdouble-conversion-dev libdragonbox-dev
+    need_packages "${base_packages[@]}" libbenchmark-dev libfmt-dev libicu-dev libabsl-dev pdqsort-dev libdouble-conversion-dev libdragonbox-dev libsimdjson-dev libfast-float-dev
     configure build-bench -DCMAKE_BUILD_TYPE=Release -DQUON_TESTS=OFF -DQUON_EXAMPLES=OFF -DQUON_BENCH=ON
     ninja -C build-bench
     shift
