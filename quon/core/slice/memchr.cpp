@@ -4,9 +4,7 @@
 // SSE2 is always present on x86-64; AVX2 is chosen once, on first use.
 #include "quon/core/slice/memchr.hpp"
 
-#include <immintrin.h>
-
-#include "quon/core/arch/avx2.hpp"
+#include "quon/core/arch/vectors.hpp"
 
 // The AVX2 helpers are always inlined into AVX2 functions: no vector value
 // crosses a call, so the ABI note about them does not apply.
@@ -60,28 +58,8 @@ Option<usize> small_backward(u8 x, const u8* p, usize n) {
 QUON_INLINE usize lowest(u32 mask) { return static_cast<usize>(__builtin_ctz(mask)); }
 QUON_INLINE usize highest(u32 mask) { return 31 - static_cast<usize>(__builtin_clz(mask)); }
 
-// One vector width's operations; `Sse2` and `Avx2` below.
-struct Sse2 {
-  static constexpr usize WIDTH = 16;
-  using Vec = __m128i;
-  static Vec splat(u8 x) { return _mm_set1_epi8(static_cast<char>(x)); }
-  static Vec loadu(const u8* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
-  static Vec load(const u8* p) { return _mm_load_si128(reinterpret_cast<const __m128i*>(p)); }
-  static Vec eq(Vec a, Vec b) { return _mm_cmpeq_epi8(a, b); }
-  static Vec either(Vec a, Vec b) { return _mm_or_si128(a, b); }
-  static u32 mask(Vec v) { return static_cast<u32>(_mm_movemask_epi8(v)); }
-};
-
-struct Avx2 {
-  static constexpr usize WIDTH = 32;
-  using Vec = __m256i;
-  QUON_AVX2 static Vec splat(u8 x) { return _mm256_set1_epi8(static_cast<char>(x)); }
-  QUON_AVX2 static Vec loadu(const u8* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
-  QUON_AVX2 static Vec load(const u8* p) { return _mm256_load_si256(reinterpret_cast<const __m256i*>(p)); }
-  QUON_AVX2 static Vec eq(Vec a, Vec b) { return _mm256_cmpeq_epi8(a, b); }
-  QUON_AVX2 static Vec either(Vec a, Vec b) { return _mm256_or_si256(a, b); }
-  QUON_AVX2 static u32 mask(Vec v) { return static_cast<u32>(_mm256_movemask_epi8(v)); }
-};
+using arch::Avx2;
+using arch::Sse2;
 
 // Requires n >= V::WIDTH. Four aligned blocks per step on long spans.
 template <class V>
@@ -178,16 +156,36 @@ Option<usize> backward_resolve(u8 x, const u8* p, usize n) {
 
 }  // namespace
 
+// Spans of up to 32 bytes, and hits in the first 16, are settled here without
+// the indirect call: the character searcher and `split` mostly stop early.
 Option<usize> memchr(u8 x, Slice<const u8> text) {
-  if (text.len() < Sse2::WIDTH) return small_forward(x, text.as_ptr(), text.len());
-  return __atomic_load_n(&forward_impl, __ATOMIC_RELAXED)(x, text.as_ptr(), text.len());
+  const u8* p = text.as_ptr();
+  usize n = text.len();
+  if (n < Sse2::WIDTH) return small_forward(x, p, n);
+  const __m128i needle = Sse2::splat(x);
+  if (u32 m = Sse2::mask(Sse2::eq(Sse2::loadu(p), needle))) return Some(lowest(m));
+  if (n <= 2 * Sse2::WIDTH) {
+    if (u32 m = Sse2::mask(Sse2::eq(Sse2::loadu(p + n - Sse2::WIDTH), needle)))
+      return Some(n - Sse2::WIDTH + lowest(m));
+    return None;
+  }
+  return __atomic_load_n(&forward_impl, __ATOMIC_RELAXED)(x, p, n);
 }
 
 Option<usize> memchr_aligned(u8 x, Slice<const u8> text) { return memchr(x, text); }
 
 Option<usize> memrchr(u8 x, Slice<const u8> text) {
-  if (text.len() < Sse2::WIDTH) return small_backward(x, text.as_ptr(), text.len());
-  return __atomic_load_n(&backward_impl, __ATOMIC_RELAXED)(x, text.as_ptr(), text.len());
+  const u8* p = text.as_ptr();
+  usize n = text.len();
+  if (n < Sse2::WIDTH) return small_backward(x, p, n);
+  const __m128i needle = Sse2::splat(x);
+  if (u32 m = Sse2::mask(Sse2::eq(Sse2::loadu(p + n - Sse2::WIDTH), needle)))
+    return Some(n - Sse2::WIDTH + highest(m));
+  if (n <= 2 * Sse2::WIDTH) {
+    if (u32 m = Sse2::mask(Sse2::eq(Sse2::loadu(p), needle))) return Some(highest(m));
+    return None;
+  }
+  return __atomic_load_n(&backward_impl, __ATOMIC_RELAXED)(x, p, n);
 }
 
 }  // namespace quon::core::slice::memchr

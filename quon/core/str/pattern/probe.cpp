@@ -1,6 +1,10 @@
 #include "quon/core/str/pattern/probe.hpp"
 
-#include <emmintrin.h>
+#include "quon/core/arch/vectors.hpp"
+
+// The AVX2 helpers are always inlined into AVX2 functions: no vector value
+// crosses a call, so the ABI note about them does not apply.
+#pragma GCC diagnostic ignored "-Wpsabi"
 
 namespace quon::core::str::pattern::probe {
 
@@ -29,28 +33,32 @@ QUON_INLINE bool small_equal(const u8* a, const u8* b, usize n) {
   return load_u32(a + n - 4) == load_u32(b + n - 4);
 }
 
+// The filter for one vector width `V`: candidates of 64 haystack positions
+// gathered per step, then single vectors, then one last vector that may
+// overlap the one before (its repeated candidates fail again).
+template <class V>
 class VectorProbe {
  public:
-  VectorProbe(const u8* hay, const u8* needle, usize n, usize offset, usize from)
+  static constexpr usize W = V::WIDTH;
+
+  QUON_INLINE VectorProbe(const u8* hay, const u8* needle, usize n, usize offset, usize from)
       : hay_(hay),
         needle_(needle),
         n_(n),
         offset_(offset),
         from_(from),
-        first_(_mm_set1_epi8(static_cast<char>(needle[0]))),
-        second_(_mm_set1_epi8(static_cast<char>(needle[offset]))) {}
+        first_(V::splat(needle[0])),
+        second_(V::splat(needle[offset])) {}
 
   // Bit j: `hay[i + j]` is the needle's first byte and `hay[i + j + offset]` its second probe.
-  u32 mask(usize i) const {
-    __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(hay_ + i));
-    __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(hay_ + i + offset_));
-    return static_cast<u32>(
-        _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, first_), _mm_cmpeq_epi8(b, second_))));
+  QUON_INLINE u64 mask(usize i) const {
+    return V::mask(V::both(V::eq(V::loadu(hay_ + i), first_),
+                           V::eq(V::loadu(hay_ + i + offset_), second_)));
   }
 
-  // The lowest candidate of the block at `i` that is a whole match, checked
-  // lowest first. False with `gave_up_` set once the budget is spent.
-  bool check(usize i, u64 candidates, usize& found) {
+  // Whether a candidate of the block at `i` is a whole match, checked lowest
+  // first (into `found`); false with `gave_up_` set once the budget is spent.
+  QUON_INLINE bool check(usize i, u64 candidates, usize& found) {
     for (; candidates != 0; candidates &= candidates - 1) {
       usize j = static_cast<usize>(__builtin_ctzll(candidates));
       if (small_equal(hay_ + i + j + 1, needle_ + 1, n_ - 1)) {
@@ -66,24 +74,23 @@ class VectorProbe {
     return false;
   }
 
-  // Requires m - from >= n + 15, so that every load stays inside the haystack.
-  Outcome find(usize m) {
+  // Requires m - from >= n + W - 1, so that every load stays inside the haystack.
+  QUON_INLINE Outcome find(usize m) {
     usize tail = n_ - 1;
     usize i = from_, found = 0;
     while (i + tail + 64 < m) {
-      u64 candidates = u64{mask(i)} | u64{mask(i + 16)} << 16 | u64{mask(i + 32)} << 32 |
-                       u64{mask(i + 48)} << 48;
+      u64 candidates = 0;
+      for (usize k = 0; k < 64; k += W) candidates |= mask(i + k) << k;
       if (candidates != 0 && check(i, candidates, found)) return {Outcome::Kind::Found, found};
       if (gave_up_) return {Outcome::Kind::GaveUp, i};
       i += 64;
     }
-    while (i + tail + 16 < m) {
+    while (i + tail + W < m) {
       if (check(i, mask(i), found)) return {Outcome::Kind::Found, found};
       if (gave_up_) return {Outcome::Kind::GaveUp, i};
-      i += 16;
+      i += W;
     }
-    // The last block may overlap the one before; its repeated candidates fail again.
-    i = m - tail - 16;
+    i = m - tail - W;
     if (check(i, mask(i), found)) return {Outcome::Kind::Found, found};
     if (gave_up_) return {Outcome::Kind::GaveUp, i};
     return {Outcome::Kind::Absent, m};
@@ -97,9 +104,37 @@ class VectorProbe {
   usize from_;
   usize spent_ = 0;
   bool gave_up_ = false;
-  __m128i first_;
-  __m128i second_;
+  typename V::Vec first_;
+  typename V::Vec second_;
 };
+
+using Find = Outcome (*)(const u8*, usize, const u8*, usize, usize, usize);
+
+Outcome find_sse2(const u8* hay, usize m, const u8* pat, usize n, usize offset, usize from) {
+  if (m - from < n + 15) {
+    // Fewer than 16 start positions: at most 16 comparisons of the needle.
+    for (usize i = from; i + n <= m; ++i)
+      if (__builtin_memcmp(hay + i, pat, n) == 0) return {Outcome::Kind::Found, i};
+    return {Outcome::Kind::Absent, m};
+  }
+  return VectorProbe<arch::Sse2>(hay, pat, n, offset, from).find(m);
+}
+
+QUON_AVX2 Outcome find_avx2(const u8* hay, usize m, const u8* pat, usize n, usize offset,
+                            usize from) {
+  if (m - from < n + 31) return find_sse2(hay, m, pat, n, offset, from);
+  return VectorProbe<arch::Avx2>(hay, pat, n, offset, from).find(m);
+}
+
+// Resolved on first call; racing first callers store the same pointer.
+Outcome find_resolve(const u8* hay, usize m, const u8* pat, usize n, usize offset, usize from);
+Find find_impl = find_resolve;
+
+Outcome find_resolve(const u8* hay, usize m, const u8* pat, usize n, usize offset, usize from) {
+  Find chosen = arch::has_avx2() ? find_avx2 : find_sse2;
+  __atomic_store_n(&find_impl, chosen, __ATOMIC_RELAXED);
+  return chosen(hay, m, pat, n, offset, from);
+}
 
 }  // namespace
 
@@ -110,13 +145,7 @@ usize second_probe(const u8* pat, usize n) {
 }
 
 Outcome find(const u8* hay, usize m, const u8* pat, usize n, usize offset, usize from) {
-  if (m - from < n + 15) {
-    // Fewer than 16 start positions: at most 16 comparisons of the needle.
-    for (usize i = from; i + n <= m; ++i)
-      if (__builtin_memcmp(hay + i, pat, n) == 0) return {Outcome::Kind::Found, i};
-    return {Outcome::Kind::Absent, m};
-  }
-  return VectorProbe(hay, pat, n, offset, from).find(m);
+  return __atomic_load_n(&find_impl, __ATOMIC_RELAXED)(hay, m, pat, n, offset, from);
 }
 
 }  // namespace quon::core::str::pattern::probe
