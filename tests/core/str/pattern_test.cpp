@@ -248,8 +248,23 @@ TEST(StrPattern, FailingCandidatesHandOverToTwoWay) {
       SCOPED_TRACE(testing::Message() << shape.needle_len << " in " << shape.hay_len << " at " << at);
       ASSERT_EQ(opt(str(h).find(str(needle))), opt(std::string_view(h).find(needle)));
       ASSERT_EQ(str(h).contains(str(needle)), h.find(needle) != std::string::npos);
-      if (shape.hay_len <= 64 * 1024)
+      if (shape.hay_len <= 64 * 1024) {
         ASSERT_EQ(indices(str(h).match_indices(str(needle))), forward_matches(h, needle));
+      }
+    }
+  }
+  // Needles with no second probe byte ("aaa…a") over runs one byte too short.
+  for (size_t run : {size_t{3}, size_t{40}, size_t{700}}) {
+    std::string unit = std::string(run, 'a') + "b", hay;
+    while (hay.size() < 64 * 1024) hay += unit;
+    std::string needle(run + 1, 'a');
+    for (size_t at : {hay.size() / 3, hay.size() - needle.size(), hay.size()}) {
+      std::string h = hay;
+      if (at + needle.size() <= h.size()) h.replace(at, needle.size(), needle);
+      SCOPED_TRACE(testing::Message() << "run " << run << " at " << at);
+      ASSERT_EQ(opt(str(h).find(str(needle))), opt(std::string_view(h).find(needle)));
+      ASSERT_EQ(str(h).contains(str(needle)), h.find(needle) != std::string::npos);
+      ASSERT_EQ(indices(str(h).match_indices(str(needle))), forward_matches(h, needle));
     }
   }
 }
@@ -282,7 +297,7 @@ TEST(StrPattern, ContainsEdgeCases) {
   } cases[] = {
       {"", "", true},
       {"abc", "", true},
-      {"aaab aaaa", "aaaa", true},  // no second probe byte: Two-Way
+      {"aaab aaaa", "aaaa", true},  // no second probe byte: the first byte alone
       {"aaab aaab", "aaaa", false},
       {"hello", "hello", true},
       {"hello", "hello!", false},

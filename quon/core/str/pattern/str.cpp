@@ -258,21 +258,15 @@ Option<Span> StrSearcher::next_match() {
   TwoWaySearcher& t = two_way_;
   const u8* pat = needle_.as_ptr();
   usize n = needle_.len(), m = haystack_.len();
-  usize offset = probe::second_probe(pat, n);
-  if (offset != 0) {
-    probe::Outcome o = probe::find(haystack_.as_ptr(), m, pat, n, offset, t.position);
-    if (o.kind != probe::Outcome::Kind::GaveUp) {
-      if (!t.is_long_period()) t.memory = 0;
-      if (o.kind == probe::Outcome::Kind::Absent) {
-        t.position = m;
-        return None;
-      }
-      t.position = o.at + n;
-      return Some(Span{o.at, o.at + n});
-    }
-    t.position = o.at;
-    if (!t.is_long_period()) t.memory = 0;
+  probe::Outcome o =
+      probe::find(haystack_.as_ptr(), m, pat, n, probe::second_probe(pat, n), t.position);
+  if (!t.is_long_period()) t.memory = 0;
+  if (o.kind == probe::Outcome::Kind::Found) {
+    t.position = o.at + n;
+    return Some(Span{o.at, o.at + n});
   }
+  t.position = o.at;  // the end when absent
+  if (o.kind == probe::Outcome::Kind::Absent) return None;
   return probe::two_way_next(t, haystack_.as_bytes(), needle_.as_bytes());
 }
 
