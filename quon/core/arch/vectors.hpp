@@ -25,6 +25,7 @@ struct Sse2 {
   static Vec both(Vec a, Vec b) { return _mm_and_si128(a, b); }
   static Vec either(Vec a, Vec b) { return _mm_or_si128(a, b); }
   static u32 mask(Vec v) { return static_cast<u32>(_mm_movemask_epi8(v)); }
+  static bool any(Vec v) { return mask(v) != 0; }
 };
 
 struct Avx2 {
@@ -41,6 +42,7 @@ struct Avx2 {
   QUON_AVX2 static Vec both(Vec a, Vec b) { return _mm256_and_si256(a, b); }
   QUON_AVX2 static Vec either(Vec a, Vec b) { return _mm256_or_si256(a, b); }
   QUON_AVX2 static u32 mask(Vec v) { return static_cast<u32>(_mm256_movemask_epi8(v)); }
+  QUON_AVX2 static bool any(Vec v) { return !_mm256_testz_si256(v, v); }
 };
 
 }  // namespace quon::core::arch

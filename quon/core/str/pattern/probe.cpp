@@ -50,11 +50,11 @@ class VectorProbe {
         first_(V::splat(needle[0])),
         second_(V::splat(needle[offset])) {}
 
-  // Bit j: `hay[i + j]` is the needle's first byte and `hay[i + j + offset]` its second probe.
-  QUON_INLINE u64 mask(usize i) const {
-    return V::mask(V::both(V::eq(V::loadu(hay_ + i), first_),
-                           V::eq(V::loadu(hay_ + i + offset_), second_)));
+  // Byte j set: `hay[i + j]` is the needle's first byte and `hay[i + j + offset]` its second probe.
+  QUON_INLINE typename V::Vec hits(usize i) const {
+    return V::both(V::eq(V::loadu(hay_ + i), first_), V::eq(V::loadu(hay_ + i + offset_), second_));
   }
+  QUON_INLINE u64 mask(usize i) const { return V::mask(hits(i)); }
 
   // Whether a candidate of the block at `i` is a whole match, checked lowest
   // first (into `found`); false with `gave_up_` set once the budget is spent.
@@ -79,10 +79,22 @@ class VectorProbe {
     usize tail = n_ - 1;
     usize i = from_, found = 0;
     while (i + tail + 64 < m) {
-      u64 candidates = 0;
-      for (usize k = 0; k < 64; k += W) candidates |= mask(i + k) << k;
-      if (candidates != 0 && check(i, candidates, found)) return {Outcome::Kind::Found, found};
-      if (gave_up_) return {Outcome::Kind::GaveUp, i};
+      // The first byte alone over the whole block (a rare first byte then
+      // costs no more than `memchr`), both bytes only when it occurs, and the
+      // masks only when a candidate does.
+      typename V::Vec firsts = V::eq(V::loadu(hay_ + i), first_);
+      for (usize k = W; k < 64; k += W) firsts = V::either(firsts, V::eq(V::loadu(hay_ + i + k), first_));
+      typename V::Vec any = firsts;
+      if (V::any(firsts)) {
+        any = hits(i);
+        for (usize k = W; k < 64; k += W) any = V::either(any, hits(i + k));
+      }
+      if (V::any(any)) {
+        u64 candidates = 0;
+        for (usize k = 0; k < 64; k += W) candidates |= mask(i + k) << k;
+        if (check(i, candidates, found)) return {Outcome::Kind::Found, found};
+        if (gave_up_) return {Outcome::Kind::GaveUp, i};
+      }
       i += 64;
     }
     while (i + tail + W < m) {
