@@ -20,6 +20,7 @@
 #include "quon/alloc/raw_vec.hpp"
 #include "quon/alloc/slice.hpp"
 #include "quon/core/fmt.hpp"
+#include "quon/core/hash/hash.hpp"
 #include "quon/core/option.hpp"
 #include "quon/core/panicking.hpp"
 #include "quon/core/slice/slice.hpp"
@@ -59,7 +60,7 @@ class Vec {
     return Vec(raw_vec::RawVec<T>::from_raw_parts(ptr, cap), len);
   }
 
-  Vec(Vec&& other) : buf_(::std::move(other.buf_)), len_(other.len_) { other.len_ = 0; }
+  Vec(Vec&& other) noexcept : buf_(::std::move(other.buf_)), len_(other.len_) { other.len_ = 0; }
   Vec& operator=(Vec&& other) {
     if (this != &other) {
       clear();
@@ -73,7 +74,8 @@ class Vec {
   Vec& operator=(const Vec&) = delete;
   // Always inline: an out-of-line call in a cleanup path would keep the
   // vector in memory, costing every push in a loop a store and a load.
-  QUON_INLINE ~Vec() { clear(); }
+  // Elements whose destructor may panic make the vector's destructor throwing too.
+  QUON_INLINE ~Vec() noexcept(::std::is_nothrow_destructible_v<T>) { clear(); }
 
   // An element-wise copy with capacity equal to the length.
   Vec clone() const { return from_slice(as_slice()); }
@@ -273,6 +275,10 @@ class Vec {
   bool operator==(const Vec<U>& other) const {
     return as_slice() == other.as_slice();
   }
+  template <class U>
+  bool operator==(Slice<U> other) const {
+    return as_slice() == other;
+  }
 
  private:
   Vec(raw_vec::RawVec<T> buf, usize len) : buf_(::std::move(buf)), len_(len) {}
@@ -339,3 +345,16 @@ struct Debug<::quon::alloc::vec::Vec<T>> {
   }
 };
 }  // namespace quon::core::fmt
+
+namespace quon::core::hash {
+// As its elements' slice, so that a slice finds a `Vec` key.
+template <class T>
+struct Hash<::quon::alloc::vec::Vec<T>> {
+  template <class H>
+  static void hash(const ::quon::alloc::vec::Vec<T>& v, H& state) {
+    hash_slice(v.as_slice(), state);
+  }
+};
+template <class T>
+inline constexpr bool is_equivalent<Slice<const T>, ::quon::alloc::vec::Vec<T>> = true;
+}  // namespace quon::core::hash

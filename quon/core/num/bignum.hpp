@@ -15,6 +15,7 @@
 
 #include "quon/core/fmt.hpp"
 #include "quon/core/panicking.hpp"
+#include "quon/core/panicking/assertion.hpp"
 #include "quon/core/primitive.hpp"
 #include "quon/core/slice/slice.hpp"
 
@@ -140,7 +141,7 @@ class Bignum {
       base_[i] = static_cast<D>(v);
       noborrow = v >> BITS;
     }
-    if (!noborrow) panicking::panic("assertion failed: noborrow", loc);
+    if (!noborrow) panicking::assertion::failed<"noborrow">(loc);
     size_ = sz;
     return *this;
   }
@@ -196,7 +197,7 @@ class Bignum {
   // Divides in place; returns the remainder. Panics: `other` is zero
   // ("assertion failed: other > 0").
   constexpr D div_rem_small(D other, Location loc = {}) {
-    if (other == 0) panicking::panic("assertion failed: other > 0", loc);
+    if (other == 0) panicking::assertion::failed<"other > 0">(loc);
     D borrow = 0;
     for (usize i = size_; i-- > 0;) {
       DivRem<D> r = full_div_rem<D>(base_[i], other, borrow, loc);
@@ -208,7 +209,7 @@ class Bignum {
   // q = self / d and r = self % d, bit by bit. Panics: `d` is zero
   // ("assertion failed: !d.is_zero()").
   constexpr void div_rem(const Bignum& d, Bignum& q, Bignum& r, Location loc = {}) const {
-    if (d.is_zero()) panicking::panic("assertion failed: !d.is_zero()", loc);
+    if (d.is_zero()) panicking::assertion::failed<"!d.is_zero()">(loc);
     q = Bignum();
     r = Bignum();
     r.size_ = d.size_;

@@ -7,6 +7,7 @@
 
 #include "quon/core/fmt.hpp"
 #include "quon/core/panicking.hpp"
+#include "quon/core/panicking/assertion.hpp"
 #include "quon/core/primitive.hpp"
 
 namespace quon::core::num::diy_float {
@@ -35,7 +36,7 @@ struct Fp {
   // shift would lose bits.
   constexpr Fp normalize_to(i16 to, Location loc = {}) const {
     int edelta = e - to;
-    if (edelta < 0) panicking::panic("assertion failed: edelta >= 0", loc);
+    if (edelta < 0) panicking::assertion::failed<"edelta >= 0">(loc);
     u64 shifted = edelta >= 64 ? 0 : f << edelta;
     u64 back = edelta >= 64 ? 0 : shifted >> edelta;
     if (back != f) panicking::assert_failed(panicking::AssertKind::Eq, back, f, nullptr, loc);

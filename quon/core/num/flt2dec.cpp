@@ -1,6 +1,7 @@
 #include "quon/core/num/flt2dec.hpp"
 
 #include "quon/core/panicking.hpp"
+#include "quon/core/panicking/assertion.hpp"
 
 namespace quon::core::num::flt2dec {
 
@@ -8,20 +9,18 @@ namespace {
 
 using Kind = FullDecoded::Kind;
 
-[[noreturn]] void assertion(Str condition) { panicking::panic(condition, Location{}); }
-
 Slice<const u8> bytes(Str s) { return s.as_bytes(); }
 
 Formatted of(Str sign, Slice<Part> parts, usize n) { return Formatted{sign, parts.slice_to(n)}; }
 
 void check_digits(Slice<const u8> digits) {
-  if (digits.is_empty()) assertion("assertion failed: !buf.is_empty()");
-  if (!(digits.as_ptr()[0] > '0')) assertion("assertion failed: buf[0] > b'0'");
+  if (digits.is_empty()) panicking::assertion::failed<"!buf.is_empty()">();
+  if (!(digits.as_ptr()[0] > '0')) panicking::assertion::failed<"buf[0] > b'0'">();
 }
 
 Slice<const Part> dec_str(Slice<const u8> digits, i16 k, usize frac_digits, Slice<Part> parts) {
   check_digits(digits);
-  if (parts.len() < 4) assertion("assertion failed: parts.len() >= 4");
+  if (parts.len() < 4) panicking::assertion::failed<"parts.len() >= 4">();
   Part* p = parts.as_ptr();
   usize n = digits.len();
   if (k <= 0) {
@@ -59,7 +58,7 @@ Slice<const Part> dec_str(Slice<const u8> digits, i16 k, usize frac_digits, Slic
 Slice<const Part> exp_str(Slice<const u8> digits, i16 k, usize min_digits, bool upper,
                           Slice<Part> parts) {
   check_digits(digits);
-  if (parts.len() < 6) assertion("assertion failed: parts.len() >= 6");
+  if (parts.len() < 6) panicking::assertion::failed<"parts.len() >= 6">();
   Part* p = parts.as_ptr();
   usize n = 0;
   p[n++] = Part::copy(digits.slice_to(1));
@@ -113,8 +112,8 @@ namespace imp {
 
 Formatted to_shortest_str(ShortestStrategy strategy, bool negative, const FullDecoded& v, Sign sign,
                           usize frac_digits, Slice<u8> buf, Slice<Part> parts) {
-  if (parts.len() < 4) assertion("assertion failed: parts.len() >= 4");
-  if (buf.len() < MAX_SIG_DIGITS) assertion("assertion failed: buf.len() >= MAX_SIG_DIGITS");
+  if (parts.len() < 4) panicking::assertion::failed<"parts.len() >= 4">();
+  if (buf.len() < MAX_SIG_DIGITS) panicking::assertion::failed<"buf.len() >= MAX_SIG_DIGITS">();
   Str s = determine_sign(sign, v, negative);
   switch (v.kind) {
     case Kind::Nan:
@@ -132,9 +131,9 @@ Formatted to_shortest_str(ShortestStrategy strategy, bool negative, const FullDe
 Formatted to_shortest_exp_str(ShortestStrategy strategy, bool negative, const FullDecoded& v,
                               Sign sign, i16 dec_lo, i16 dec_hi, bool upper, Slice<u8> buf,
                               Slice<Part> parts) {
-  if (parts.len() < 6) assertion("assertion failed: parts.len() >= 6");
-  if (buf.len() < MAX_SIG_DIGITS) assertion("assertion failed: buf.len() >= MAX_SIG_DIGITS");
-  if (dec_lo > dec_hi) assertion("assertion failed: dec_bounds.0 <= dec_bounds.1");
+  if (parts.len() < 6) panicking::assertion::failed<"parts.len() >= 6">();
+  if (buf.len() < MAX_SIG_DIGITS) panicking::assertion::failed<"buf.len() >= MAX_SIG_DIGITS">();
+  if (dec_lo > dec_hi) panicking::assertion::failed<"dec_bounds.0 <= dec_bounds.1">();
   Str s = determine_sign(sign, v, negative);
   switch (v.kind) {
     case Kind::Nan:
@@ -156,8 +155,8 @@ Formatted to_shortest_exp_str(ShortestStrategy strategy, bool negative, const Fu
 
 Formatted to_exact_exp_str(ExactStrategy strategy, bool negative, const FullDecoded& v, Sign sign,
                            usize ndigits, bool upper, Slice<u8> buf, Slice<Part> parts) {
-  if (parts.len() < 6) assertion("assertion failed: parts.len() >= 6");
-  if (ndigits == 0) assertion("assertion failed: ndigits > 0");
+  if (parts.len() < 6) panicking::assertion::failed<"parts.len() >= 6">();
+  if (ndigits == 0) panicking::assertion::failed<"ndigits > 0">();
   Str s = determine_sign(sign, v, negative);
   Part* p = parts.as_ptr();
   switch (v.kind) {
@@ -178,7 +177,7 @@ Formatted to_exact_exp_str(ExactStrategy strategy, bool negative, const FullDeco
   }
   usize maxlen = estimate_max_buf_len(v.finite.exp);
   if (!(buf.len() >= ndigits || buf.len() >= maxlen))
-    assertion("assertion failed: buf.len() >= ndigits || buf.len() >= maxlen");
+    panicking::assertion::failed<"buf.len() >= ndigits || buf.len() >= maxlen">();
   usize trunc = ndigits < maxlen ? ndigits : maxlen;
   Digits d = strategy(v.finite, buf.slice_to(trunc), i16(-32768));
   return Formatted{s, exp_str(d.digits, d.k, ndigits, upper, parts)};
@@ -186,7 +185,7 @@ Formatted to_exact_exp_str(ExactStrategy strategy, bool negative, const FullDeco
 
 Formatted to_exact_fixed_str(ExactStrategy strategy, bool negative, const FullDecoded& v, Sign sign,
                              usize frac_digits, Slice<u8> buf, Slice<Part> parts) {
-  if (parts.len() < 4) assertion("assertion failed: parts.len() >= 4");
+  if (parts.len() < 4) panicking::assertion::failed<"parts.len() >= 4">();
   Str s = determine_sign(sign, v, negative);
   switch (v.kind) {
     case Kind::Nan:
@@ -198,7 +197,7 @@ Formatted to_exact_fixed_str(ExactStrategy strategy, bool negative, const FullDe
       break;
   }
   usize maxlen = estimate_max_buf_len(v.finite.exp);
-  if (buf.len() < maxlen) assertion("assertion failed: buf.len() >= maxlen");
+  if (buf.len() < maxlen) panicking::assertion::failed<"buf.len() >= maxlen">();
   // A huge precision needs no more digits than the value has.
   i16 limit = frac_digits < 0x8000 ? static_cast<i16>(-static_cast<i32>(frac_digits)) : i16(-32768);
   Digits d = strategy(v.finite, buf.slice_to(maxlen), limit);

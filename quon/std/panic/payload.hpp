@@ -41,7 +41,7 @@ class Payload {
     return raw;
   }
 
-  Payload(Payload&& other) : raw_(other.raw_) { other.raw_.data = nullptr; }
+  Payload(Payload&& other) noexcept : raw_(other.raw_) { other.raw_.data = nullptr; }
   Payload& operator=(Payload&& other) {
     if (this != &other) {
       release();

@@ -17,6 +17,7 @@
 #include "quon/alloc/alloc.hpp"
 #include "quon/core/mem.hpp"
 #include "quon/core/panicking.hpp"
+#include "quon/core/panicking/assertion.hpp"
 #include "quon/core/primitive.hpp"
 
 namespace quon::alloc::collections::btree {
@@ -174,7 +175,7 @@ struct Node {
     usize left_len = left->len;
     usize right_len = right->len;
     if (left_len + 1 + right_len > CAPACITY)
-      core::panicking::panic("assertion failed: new_left_len <= CAPACITY", Location{});
+      core::panicking::assertion::failed<"new_left_len <= CAPACITY">();
     remove_pair(parent, kv_idx, left->keys() + left_len, left->vals() + left_len);
     move_edges(parent, kv_idx + 1, parent, kv_idx + 2, parent->len - kv_idx);
     correct_parent_links(parent, kv_idx + 1, parent->len + 1u);
@@ -195,7 +196,7 @@ struct Node {
     usize old_left = left->len;
     usize old_right = right->len;
     if (old_right + count > CAPACITY || old_left < count)
-      core::panicking::panic("assertion failed: old_right_len + count <= CAPACITY", Location{});
+      core::panicking::assertion::failed<"old_right_len + count <= CAPACITY">();
     move_pairs(right, count, right, 0, old_right);
     move_pairs(right, count - 1, parent, kv_idx, 1);
     move_pairs(right, 0, left, old_left - count + 1, count - 1);
@@ -217,7 +218,7 @@ struct Node {
     usize old_left = left->len;
     usize old_right = right->len;
     if (old_left + count > CAPACITY || old_right < count)
-      core::panicking::panic("assertion failed: old_left_len + count <= CAPACITY", Location{});
+      core::panicking::assertion::failed<"old_left_len + count <= CAPACITY">();
     move_pairs(left, old_left, parent, kv_idx, 1);
     move_pairs(left, old_left + 1, right, 0, count - 1);
     move_pairs(parent, kv_idx, right, count - 1, 1);

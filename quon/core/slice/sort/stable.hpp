@@ -10,6 +10,7 @@
 
 #include "quon/core/fmt.hpp"
 #include "quon/core/panicking.hpp"
+#include "quon/core/panicking/assertion.hpp"
 #include "quon/core/slice/sort/moves.hpp"
 
 namespace quon::core::slice::sort {
@@ -163,7 +164,7 @@ void merge_sort(T* v, usize len, Less& is_less, Alloc& alloc) {
     }
   }
   if (runs.len() != 1 || runs[0].start != 0 || runs[0].len != len)
-    panicking::panic("assertion failed: runs.len() == 1 && runs[0].start == 0 && runs[0].len == len", Location{});
+    panicking::assertion::failed<"runs.len() == 1 && runs[0].start == 0 && runs[0].len == len">();
 }
 
 }  // namespace quon::core::slice::sort

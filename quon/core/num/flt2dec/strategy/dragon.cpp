@@ -2,6 +2,7 @@
 
 #include "quon/core/num/flt2dec/estimator.hpp"
 #include "quon/core/panicking.hpp"
+#include "quon/core/panicking/assertion.hpp"
 
 namespace quon::core::num::flt2dec::strategy::dragon {
 
@@ -9,14 +10,12 @@ namespace {
 
 using decoder::Decoded;
 
-[[noreturn]] void assertion(Str condition) { panicking::panic(condition, Location{}); }
-
 void check_decoded(const Decoded& d) {
-  if (!(d.mant > 0)) assertion("assertion failed: d.mant > 0");
-  if (!(d.minus > 0)) assertion("assertion failed: d.minus > 0");
-  if (!(d.plus > 0)) assertion("assertion failed: d.plus > 0");
-  if (d.mant + d.plus < d.mant) assertion("assertion failed: d.mant.checked_add(d.plus).is_some()");
-  if (d.mant < d.minus) assertion("assertion failed: d.mant.checked_sub(d.minus).is_some()");
+  if (!(d.mant > 0)) panicking::assertion::failed<"d.mant > 0">();
+  if (!(d.minus > 0)) panicking::assertion::failed<"d.minus > 0">();
+  if (!(d.plus > 0)) panicking::assertion::failed<"d.plus > 0">();
+  if (d.mant + d.plus < d.mant) panicking::assertion::failed<"d.mant.checked_add(d.plus).is_some()">();
+  if (d.mant < d.minus) panicking::assertion::failed<"d.mant.checked_sub(d.minus).is_some()">();
 }
 
 Big32x40& mul_pow10_inner(Big32x40& x, usize n) {
@@ -64,7 +63,7 @@ Big32x40& mul_pow10(Big32x40& x, usize n) { return mul_pow10_inner(x, n); }
 
 Digits format_shortest(const Decoded& d, Slice<u8> buf) {
   check_decoded(d);
-  if (buf.len() < MAX_SIG_DIGITS) assertion("assertion failed: buf.len() >= MAX_SIG_DIGITS");
+  if (buf.len() < MAX_SIG_DIGITS) panicking::assertion::failed<"buf.len() >= MAX_SIG_DIGITS">();
 
   // a R b: a <= b when the interval's ends round to the value, else a < b.
   auto within = [&](const Big32x40& a, const Big32x40& b) { return d.inclusive ? a <= b : a < b; };

@@ -5,6 +5,7 @@
 #include "quon/core/fmt/num.hpp"
 #include "quon/core/num/flt2dec/strategy/dragon.hpp"
 #include "quon/core/panicking.hpp"
+#include "quon/core/panicking/assertion.hpp"
 
 namespace quon::core::num::flt2dec::strategy::grisu {
 
@@ -18,8 +19,6 @@ using diy_float::Fp;
 // fits 32 bits and each fraction digit fits the bits above the point.
 constexpr i16 ALPHA = -60;
 constexpr i16 GAMMA = -32;
-
-[[noreturn]] void assertion(Str condition) { panicking::panic(condition, Location{}); }
 
 // The entry's exponent lies in [lo, hi] by construction of the table.
 ScaledPower cached_power_inner(i16 /*lo*/, i16 hi) {
@@ -103,14 +102,14 @@ Option<Digits> possibly_round(Slice<u8> buf, usize len, i16 exp, i16 limit, u64 
 }
 
 Option<Digits> shortest_opt(const Decoded& d, Slice<u8> buf) {
-  if (!(d.mant > 0)) assertion("assertion failed: d.mant > 0");
-  if (!(d.minus > 0)) assertion("assertion failed: d.minus > 0");
-  if (!(d.plus > 0)) assertion("assertion failed: d.plus > 0");
-  if (d.mant + d.plus < d.mant) assertion("assertion failed: d.mant.checked_add(d.plus).is_some()");
-  if (d.mant < d.minus) assertion("assertion failed: d.mant.checked_sub(d.minus).is_some()");
-  if (buf.len() < MAX_SIG_DIGITS) assertion("assertion failed: buf.len() >= MAX_SIG_DIGITS");
+  if (!(d.mant > 0)) panicking::assertion::failed<"d.mant > 0">();
+  if (!(d.minus > 0)) panicking::assertion::failed<"d.minus > 0">();
+  if (!(d.plus > 0)) panicking::assertion::failed<"d.plus > 0">();
+  if (d.mant + d.plus < d.mant) panicking::assertion::failed<"d.mant.checked_add(d.plus).is_some()">();
+  if (d.mant < d.minus) panicking::assertion::failed<"d.mant.checked_sub(d.minus).is_some()">();
+  if (buf.len() < MAX_SIG_DIGITS) panicking::assertion::failed<"buf.len() >= MAX_SIG_DIGITS">();
   if (!(d.mant + d.plus < (u64(1) << 61)))
-    assertion("assertion failed: d.mant + d.plus < (1 << 61)");
+    panicking::assertion::failed<"d.mant + d.plus < (1 << 61)">();
 
   Fp plus = Fp{d.mant + d.plus, d.exp}.normalize();
   Fp minus = Fp{d.mant - d.minus, d.exp}.normalize_to(plus.e);
@@ -167,9 +166,9 @@ Option<Digits> shortest_opt(const Decoded& d, Slice<u8> buf) {
 }
 
 Option<Digits> exact_opt(const Decoded& d, Slice<u8> buf, i16 limit) {
-  if (!(d.mant > 0)) assertion("assertion failed: d.mant > 0");
-  if (!(d.mant < (u64(1) << 61))) assertion("assertion failed: d.mant < (1 << 61)");
-  if (buf.is_empty()) assertion("assertion failed: !buf.is_empty()");
+  if (!(d.mant > 0)) panicking::assertion::failed<"d.mant > 0">();
+  if (!(d.mant < (u64(1) << 61))) panicking::assertion::failed<"d.mant < (1 << 61)">();
+  if (buf.is_empty()) panicking::assertion::failed<"!buf.is_empty()">();
 
   Fp v = Fp{d.mant, d.exp}.normalize();
   ScaledPower cached =
