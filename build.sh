@@ -39,7 +39,7 @@ fuzz_targets() {  # seconds per target
 # The peers the benchmarks measure against.
 bench_packages=(libbenchmark-dev libfmt-dev libicu-dev libabsl-dev pdqsort-dev
   libdouble-conversion-dev libdragonbox-dev libconcurrentqueue-dev libatomic-queue-dev libboost-dev
-  libsodium-dev pkg-config)
+  libsodium-dev pkg-config libsimdjson-dev libfast-float-dev)
 
 case "${1:-}" in
   tour)
