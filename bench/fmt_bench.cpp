@@ -1,5 +1,7 @@
 // The formatting engine end to end: a format string with two values, and a
-// padded short text, into a new string (snprintf into a stack buffer).
+// padded short text, into a new string (snprintf into a stack buffer); an
+// integer and a text into a new string and into a reused one. The text is
+// longer than a small `std::string` holds in place, so both sides allocate.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -47,6 +49,34 @@ void padded_text_quon(benchmark::State& state) {
 }
 BENCHMARK(padded_text_quon)->Name("pad_right_10/quon");
 
+constexpr char TEXT[] = "requests per second";
+
+void int_text_quon(benchmark::State& state) {
+  i32 n = 12345;
+  Str text = TEXT;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(n);
+    benchmark::DoNotOptimize(text);
+    String s = format("{} {}"_f, n, text);
+    benchmark::DoNotOptimize(s.as_str().as_chars());
+  }
+}
+BENCHMARK(int_text_quon)->Name("format_int_text/quon");
+
+void int_text_reused_quon(benchmark::State& state) {
+  i32 n = 12345;
+  Str text = TEXT;
+  String s;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(n);
+    benchmark::DoNotOptimize(text);
+    s.clear();
+    (void)quon::core::fmt::write(s, "{} {}"_f, n, text);
+    benchmark::DoNotOptimize(s.as_str().as_chars());
+  }
+}
+BENCHMARK(int_text_reused_quon)->Name("format_int_text_reused/quon");
+
 void padded_text_snprintf(benchmark::State& state) {
   const char* text = "abc";
   char buf[32];
@@ -79,6 +109,32 @@ void padded_text_fmt(benchmark::State& state) {
   }
 }
 BENCHMARK(padded_text_fmt)->Name("pad_right_10/fmt");
+
+void int_text_fmt(benchmark::State& state) {
+  int n = 12345;
+  fmt::string_view text = TEXT;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(n);
+    benchmark::DoNotOptimize(text);
+    std::string s = fmt::format("{} {}", n, text);
+    benchmark::DoNotOptimize(s.data());
+  }
+}
+BENCHMARK(int_text_fmt)->Name("format_int_text/fmt");
+
+void int_text_reused_fmt(benchmark::State& state) {
+  int n = 12345;
+  fmt::string_view text = TEXT;
+  std::string s;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(n);
+    benchmark::DoNotOptimize(text);
+    s.clear();
+    fmt::format_to(std::back_inserter(s), "{} {}", n, text);
+    benchmark::DoNotOptimize(s.data());
+  }
+}
+BENCHMARK(int_text_reused_fmt)->Name("format_int_text_reused/fmt");
 #endif
 
 }  // namespace

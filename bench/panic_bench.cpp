@@ -1,6 +1,8 @@
 // A caught panic (raise, unwind, catch) against a C++ throw and catch in the
 // same binary, at two stack depths, and the cost of a boundary that catches
-// nothing. The hook is a no-op so that only the unwinding is timed.
+// nothing. The hook is a no-op so that only the unwinding is timed, except
+// in the default-hook case, whose report (best sent to /dev/null) is timed
+// with it.
 #include <benchmark/benchmark.h>
 
 #include "quon/core/panicking.hpp"
@@ -48,6 +50,14 @@ void caught_quon(benchmark::State& state) {
   (void)panic::take_hook();
 }
 
+void caught_default_hook_quon(benchmark::State& state) {
+  int live = 0;
+  for (auto _ : state) {
+    auto r = panic::catch_unwind([&] { nest<raise_panic>(0, &live); });
+    benchmark::DoNotOptimize(r.is_err());
+  }
+}
+
 template <int Depth>
 void caught_cpp(benchmark::State& state) {
   int live = 0;
@@ -88,6 +98,8 @@ void boundary_cpp(benchmark::State& state) {
 
 BENCHMARK(caught_quon<0>)->Name("caught_panic/quon");
 BENCHMARK(caught_cpp<0>)->Name("caught_panic/cpp");
+BENCHMARK(caught_default_hook_quon)->Name("caught_panic_default_hook/quon");
+BENCHMARK(caught_cpp<0>)->Name("caught_panic_default_hook/cpp");
 BENCHMARK(caught_quon<10>)->Name("caught_panic_10_frames/quon");
 BENCHMARK(caught_cpp<10>)->Name("caught_panic_10_frames/cpp");
 BENCHMARK(boundary_quon)->Name("boundary_no_panic/quon");

@@ -86,12 +86,47 @@ Case adversarial_case(size_t needle_len) {
   return {std::string(64 * 1024, 'a'), std::string(needle_len - 1, 'a') + "b"};
 }
 
+// A word whose first byte never occurs elsewhere ('q' is taken out of the
+// text), placed at the end; and a missing word whose first byte (a space) is
+// one byte in six.
+Case rare_first() {
+  Case c = text_case(6, false);
+  for (char& ch : c.hay)
+    if (ch == 'q') ch = 'x';
+  c.needle = "quartz";
+  c.hay.replace(c.hay.size() - c.needle.size(), c.needle.size(), c.needle);
+  return c;
+}
+Case common_first() {
+  Case c = text_case(6, false);
+  c.needle = " qqzzj";
+  return c;
+}
+
+// A 1 KiB needle of period 2 with one byte changed in its middle, over 1 MiB of
+// that period: a candidate at every other byte, each failing 512 bytes in.
+Case periodic_1k() {
+  Case c;
+  while (c.hay.size() < (1 << 20)) c.hay += "ab";
+  c.needle = c.hay.substr(0, 1024);
+  c.needle[512] = 'c';
+  return c;
+}
+
 Case short_hit() { return text_case(4, true); }
 Case short_miss() { return text_case(4, false); }
 Case long_hit() { return text_case(40, true); }
 Case long_miss() { return text_case(40, false); }
 Case adversarial_8() { return adversarial_case(8); }
 Case adversarial_64() { return adversarial_case(64); }
+// The same shape against a needle with no usable second byte ("aaa…a" in "aaa…ab").
+Case uniform_needle() {
+  Case c{std::string(64 * 1024, 'a'), std::string(32, 'a')};
+  c.hay[c.hay.size() / 2] = 'b';
+  c.hay.back() = 'b';
+  c.needle += 'a';
+  return c;
+}
 
 template <Case (*Make)()>
 void find_quon(benchmark::State& state) {
@@ -124,7 +159,7 @@ void contains_quon(benchmark::State& state) {
   bytes(state, c.hay.size());
 }
 template <Case (*Make)()>
-void contains_memmem(benchmark::State& state) {
+void memmem_libc(benchmark::State& state) {
   Case c = Make();
   for (auto _ : state) {
     benchmark::DoNotOptimize(c.hay.data());
@@ -185,31 +220,40 @@ void split_words_string_view(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(memchr_quon<16>)->Name("memchr_16/quon");
-BENCHMARK(memchr_libc<16>)->Name("memchr_16/libc");
+BENCHMARK(memchr_quon<32>)->Name("memchr_32/quon");
+BENCHMARK(memchr_libc<32>)->Name("memchr_32/libc");
+BENCHMARK(memrchr_quon<32>)->Name("memrchr_32/quon");
+BENCHMARK(memrchr_libc<32>)->Name("memrchr_32/libc");
 BENCHMARK(memchr_quon<256>)->Name("memchr_256/quon");
 BENCHMARK(memchr_libc<256>)->Name("memchr_256/libc");
-BENCHMARK(memchr_quon<64 * 1024>)->Name("memchr_64K/quon");
-BENCHMARK(memchr_libc<64 * 1024>)->Name("memchr_64K/libc");
-BENCHMARK(memrchr_quon<16>)->Name("memrchr_16/quon");
-BENCHMARK(memrchr_libc<16>)->Name("memrchr_16/libc");
 BENCHMARK(memrchr_quon<256>)->Name("memrchr_256/quon");
 BENCHMARK(memrchr_libc<256>)->Name("memrchr_256/libc");
-BENCHMARK(memrchr_quon<64 * 1024>)->Name("memrchr_64K/quon");
-BENCHMARK(memrchr_libc<64 * 1024>)->Name("memrchr_64K/libc");
+BENCHMARK(memchr_quon<4096>)->Name("memchr_4K/quon");
+BENCHMARK(memchr_libc<4096>)->Name("memchr_4K/libc");
+BENCHMARK(memrchr_quon<4096>)->Name("memrchr_4K/quon");
+BENCHMARK(memrchr_libc<4096>)->Name("memrchr_4K/libc");
+BENCHMARK(memchr_quon<1 << 20>)->Name("memchr_1M/quon");
+BENCHMARK(memchr_libc<1 << 20>)->Name("memchr_1M/libc");
+BENCHMARK(memrchr_quon<1 << 20>)->Name("memrchr_1M/quon");
+BENCHMARK(memrchr_libc<1 << 20>)->Name("memrchr_1M/libc");
 
-// Each case: `find` against std::string_view, `contains` against memmem.
+// Each case: `find` against std::string_view and memmem, `contains` against memmem.
 #define SEARCH_CASE(name)                                                \
   BENCHMARK(find_quon<name>)->Name("find_" #name "/quon");               \
   BENCHMARK(find_string_view<name>)->Name("find_" #name "/string_view"); \
+  BENCHMARK(memmem_libc<name>)->Name("find_" #name "/memmem");           \
   BENCHMARK(contains_quon<name>)->Name("contains_" #name "/quon");       \
-  BENCHMARK(contains_memmem<name>)->Name("contains_" #name "/memmem")
+  BENCHMARK(memmem_libc<name>)->Name("contains_" #name "/memmem")
 SEARCH_CASE(short_hit);
 SEARCH_CASE(short_miss);
 SEARCH_CASE(long_hit);
 SEARCH_CASE(long_miss);
+SEARCH_CASE(rare_first);
+SEARCH_CASE(common_first);
+SEARCH_CASE(periodic_1k);
 SEARCH_CASE(adversarial_8);
 SEARCH_CASE(adversarial_64);
+SEARCH_CASE(uniform_needle);
 
 BENCHMARK(find_char_quon)->Name("find_char_miss/quon");
 BENCHMARK(find_char_string_view)->Name("find_char_miss/string_view");

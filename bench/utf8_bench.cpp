@@ -1,11 +1,18 @@
-// UTF-8 validation: ours against a plain byte-at-a-time validator and the C
-// library's mbrtowc loop (C.UTF-8), on ASCII, mixed-script and invalid text.
+// UTF-8 validation: ours against simdjson's vector validator, a scalar
+// validator that skips ASCII a word at a time, a plain byte-at-a-time
+// validator and the C library's mbrtowc loop (C.UTF-8), on ASCII,
+// mixed-script and invalid text.
 // Character counting against a byte loop.
 #include <benchmark/benchmark.h>
 #include <locale.h>
 #include <wchar.h>
 
 #include <string>
+#include <cstring>
+
+#if QUON_BENCH_HAVE_SIMDJSON
+#include <simdjson.h>
+#endif
 
 #include "quon/core/str/converts.hpp"
 #include "quon/core/str/count.hpp"
@@ -76,6 +83,34 @@ bool bytewise_valid(const u8* p, usize n) {
   return true;
 }
 
+// The byte loop above with ASCII skipped eight bytes at a time.
+bool word_skip_valid(const u8* p, usize n) {
+  usize i = 0;
+  while (i < n) {
+    if (p[i] < 0x80) {
+      while (i + 8 <= n) {
+        u64 w;
+        std::memcpy(&w, p + i, 8);
+        if (w & 0x8080808080808080) break;
+        i += 8;
+      }
+      while (i < n && p[i] < 0x80) ++i;
+      continue;
+    }
+    // A run of non-ASCII bytes must hold whole characters.
+    usize start = i;
+    while (i < n && p[i] >= 0x80) ++i;
+    if (!bytewise_valid(p + start, i - start)) return false;
+  }
+  return true;
+}
+
+#if QUON_BENCH_HAVE_SIMDJSON
+bool simdjson_valid(const u8* p, usize n) {
+  return simdjson::validate_utf8(reinterpret_cast<const char*>(p), n);
+}
+#endif
+
 bool mbrtowc_valid(const u8* p, usize n) {
   mbstate_t st{};
   usize i = 0;
@@ -108,9 +143,18 @@ struct Utf8Locale {
   locale_t loc;
 } const utf8_locale;
 
-#define QUON_VALIDATION_CASE(name, text)                                                    \
-  BENCHMARK_CAPTURE(run, name##_quon, text(), quon_valid)->Name(#name "/quon");             \
-  BENCHMARK_CAPTURE(run, name##_bytewise, text(), bytewise_valid)->Name(#name "/bytewise"); \
+#if QUON_BENCH_HAVE_SIMDJSON
+#define QUON_SIMDJSON_CASE(name, text) \
+  BENCHMARK_CAPTURE(run, name##_simdjson, text(), simdjson_valid)->Name(#name "/simdjson");
+#else
+#define QUON_SIMDJSON_CASE(name, text)
+#endif
+
+#define QUON_VALIDATION_CASE(name, text)                                                     \
+  BENCHMARK_CAPTURE(run, name##_quon, text(), quon_valid)->Name(#name "/quon");              \
+  QUON_SIMDJSON_CASE(name, text)                                                             \
+  BENCHMARK_CAPTURE(run, name##_word_skip, text(), word_skip_valid)->Name(#name "/word_skip"); \
+  BENCHMARK_CAPTURE(run, name##_bytewise, text(), bytewise_valid)->Name(#name "/bytewise");  \
   BENCHMARK_CAPTURE(run, name##_mbrtowc, text(), mbrtowc_valid)->Name(#name "/mbrtowc");
 
 QUON_VALIDATION_CASE(validate_ascii, ascii_text)

@@ -18,6 +18,10 @@ target_compile_definitions(quon PRIVATE QUON_BUILDING_LIBRARY)
 target_compile_options(quon PUBLIC
   $<BUILD_INTERFACE:-fmacro-prefix-map=${PROJECT_SOURCE_DIR}/=>
   $<INSTALL_INTERFACE:-fmacro-prefix-map=$<INSTALL_PREFIX>/${CMAKE_INSTALL_INCLUDEDIR}/=>)
+# Stack probes: a frame larger than a page touches each page on the way down,
+# so an overflow faults in the guard range below the stack instead of
+# jumping past it into another mapping. Programs get them too.
+target_compile_options(quon PUBLIC $<$<COMPILE_LANGUAGE:C,CXX>:-fstack-clash-protection>)
 # The library itself uses no C++ runtime: no exceptions, no RTTI, no libstdc++.
 # Its frames still carry unwind tables, since panics unwind through them.
 # Initial-exec TLS: the library is linked at start-up, never opened later.

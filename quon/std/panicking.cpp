@@ -1,5 +1,9 @@
 #include "quon/std/panicking.hpp"
 
+#include <string.h>
+
+#include <utility>
+
 #include "quon/alloc/string.hpp"
 #include "quon/std/io/impls.hpp"
 #include "quon/std/io/stdio.hpp"
@@ -33,6 +37,33 @@ void print(core::fmt::FormatString<L> format, const A&... args) {
   auto out = sys::unix::stdio::panic_output();
   (void)core::fmt::write(out, format, args...);
 }
+
+// Standard error behind a buffer on the stack: a whole report goes out in
+// one write (a long backtrace in a few), so that the reports of threads
+// panicking at once do not interleave line by line.
+class ReportBuffer final : public io::Write {
+ public:
+  io::Result<usize> write(Slice<const u8> bytes) override {
+    if (len_ == SIZE) {
+      io::Result<void> r = flush();
+      if (r.is_err()) return Err(::std::move(r).unwrap_err_unchecked());
+    }
+    usize n = bytes.len() < SIZE - len_ ? bytes.len() : SIZE - len_;
+    ::memcpy(buf_ + len_, bytes.as_ptr(), n);
+    len_ += n;
+    return Ok(n);
+  }
+  io::Result<void> flush() override {
+    usize len = ::std::exchange(len_, 0);
+    auto out = sys::unix::stdio::panic_output();
+    return out.write_all(Slice<const u8>::from_raw_parts(buf_, len));
+  }
+
+ private:
+  static constexpr usize SIZE = 4096;
+  u8 buf_[SIZE];
+  usize len_ = 0;
+};
 
 // A fixed message: the payload is the text view itself.
 class StrPanicPayload final : public BoxMeUp {
@@ -198,8 +229,9 @@ void default_hook(const PanicInfo& info) {
     }
     (void)io::stdio::set_output_capture(::std::move(capture));
   } else {
-    auto out = sys::unix::stdio::panic_output();
+    ReportBuffer out;
     report(out);
+    (void)out.flush();
   }
 }
 

@@ -60,6 +60,56 @@ TEST(Format, InnerStartsFromTheEstimate) {
   EXPECT_EQ(quon::alloc::fmt::format_inner(Arguments::new_v1(none, ONE_EMPTY_ARG)).capacity(), 0u);
 }
 
+// What `format` builds against the plain method it stands in for: a string
+// sized from the estimate that grows with every write. Same text, same
+// capacity, on outputs below, at and past the stack buffer.
+String grown_write_by_write(Arguments a) {
+  String s = String::with_capacity(a.estimated_capacity());
+  quon::alloc::fmt::format_into(s, a);
+  return s;
+}
+
+void expect_same_as_grown(Arguments a) {
+  String got = quon::alloc::fmt::format_inner(a);
+  String want = grown_write_by_write(a);
+  ASSERT_EQ(str(got), str(want));
+  ASSERT_EQ(got.capacity(), want.capacity()) << str(want).size() << " bytes";
+}
+
+TEST(Format, CapacityIsThatOfAStringGrownWriteByWrite) {
+  const std::string pool(700, 'x');
+  const Char chars[] = {Char('a'), Char(U'\u00e9'), Char(U'\u20ac'), Char(U'\U0001F600')};
+  u64 seed = 7;
+  auto next = [&](u64 bound) {
+    seed = seed * 6364136223846793005u + 1442695040888963407u;
+    return usize((seed >> 33) % bound);
+  };
+  for (int round = 0; round < 3000; ++round) {
+    usize n_args = next(5);
+    std::vector<Str> pieces, texts;
+    std::vector<ArgumentV1> args;
+    texts.reserve(n_args);
+    for (usize i = 0; i <= n_args; ++i)
+      pieces.push_back(Str::from_utf8_unchecked(pool.data(), next(4) == 0 ? next(300) : next(20)));
+    for (usize i = 0; i < n_args; ++i) {
+      if (next(3) == 0) {
+        args.push_back({&chars[next(4)], &fmt::format_erased<fmt::Display, Char>});
+      } else {
+        texts.push_back(Str::from_utf8_unchecked(pool.data(), next(3) == 0 ? next(700) : next(12)));
+        args.push_back({&texts.back(), &fmt::format_erased<fmt::Display, Str>});
+      }
+    }
+    expect_same_as_grown(Arguments::new_v1(
+        Slice<const Str>::from_raw_parts(pieces.data(), pieces.size()),
+        Slice<const ArgumentV1>::from_raw_parts(args.data(), args.size())));
+  }
+  // Padding goes out a character at a time or in runs, multi-byte fill included.
+  for (usize width : {0, 7, 8, 9, 64, 65, 250, 256, 257, 1000}) {
+    expect_same_as_grown(format_args("{:>1$}"_f, 5, width));
+    expect_same_as_grown(format_args("ab{:\u00e9^1$}cd"_f, Str("mid"), width));
+  }
+}
+
 TEST(Format, FailingFormatterPanics) {
   EXPECT_DEATH((void)format("a{}"_f, Refuses{}),
                "^thread '<unnamed>' panicked at 'a formatting trait implementation returned an "

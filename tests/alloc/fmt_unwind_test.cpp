@@ -28,7 +28,8 @@ struct StarvesTheAllocator {};
 template <>
 struct quon::core::fmt::Display<StarvesTheAllocator> {
   static Result fmt(const StarvesTheAllocator&, Formatter& f) {
-    (void)f.write_str("text that is already in the buffer");
+    // More than fits on the stack, so that the string is on the heap.
+    for (int i = 0; i < 10; ++i) (void)f.write_str("text that is already in the buffer");
     test_allocator::fail = true;
     return f.pad("and a field far wider than the buffer can take without growing");
   }

@@ -21,9 +21,15 @@ check() {  # name, program...
   echo "$name: ok"
 }
 
+# Programs get stack probes from the library, whichever way they take it.
+probed() {  # name, compiler flags
+  grep -q -- "-fstack-clash-protection" <<<"$2" || { echo "$1: compiled without stack probes"; exit 1; }
+}
+
 cmake -S "$app" -B "$work/subdirectory" -G Ninja -DQUON_WAY=subdirectory -DQUON_SOURCE_DIR="$src" >/dev/null
 ninja -C "$work/subdirectory" >/dev/null
 check subdirectory "$work/subdirectory/consumer"
+probed subdirectory "$(ninja -C "$work/subdirectory" -t commands consumer | grep main.cpp)"
 
 prefix=$work/prefix
 cmake --install "$build" --prefix "$prefix" >/dev/null
@@ -31,8 +37,10 @@ cmake --install "$build" --prefix "$prefix" >/dev/null
 cmake -S "$app" -B "$work/find_package" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" >/dev/null
 ninja -C "$work/find_package" >/dev/null
 LD_LIBRARY_PATH=$prefix/lib check find_package "$work/find_package/consumer"
+probed find_package "$(ninja -C "$work/find_package" -t commands consumer | grep main.cpp)"
 
 export PKG_CONFIG_PATH=$prefix/lib/pkgconfig
+probed pkg-config "$(pkg-config --cflags quon)"
 for cxx in g++ "$clangxx"; do
   # shellcheck disable=SC2046
   $cxx -std=c++20 "$app/main.cpp" -o "$work/pkg-config-${cxx##*/}" $(pkg-config --cflags --libs quon)

@@ -1,5 +1,5 @@
 // What start-up leaves for the main function: the thread named "main" with
-// the first id, its guard page just below the stack's limit, the fault
+// the first id, its guard range just below the stack's limit, the fault
 // handler on an alternate signal stack, SIGPIPE ignored.
 #include <pthread.h>
 #include <signal.h>
@@ -45,7 +45,8 @@ void run() {
   getrlimit(RLIMIT_STACK, &limit);
   auto here = reinterpret_cast<usize>(&limit);
   printf("page size stored %s\n", yes(sys::unix::thread::guard::PAGE_SIZE.load() == page));
-  printf("guard is one page %s\n", yes(guard.end - guard.start == page && guard.end % page == 0));
+  printf("guard is the kernel's gap %s\n",
+         yes(guard.end - guard.start == 256 * page && guard.end % page == 0));
   printf("guard within the stack limit below us %s\n",
          yes(guard.end < here && here - guard.end < limit.rlim_cur));
 

@@ -1,76 +1,191 @@
+// Vector byte search. Every load lies inside the span: the first and last
+// blocks are unaligned and may overlap the aligned body between them, so no
+// byte outside the span (and no page it does not touch) is ever read.
+// SSE2 is always present on x86-64; AVX2 is chosen once, on first use.
 #include "quon/core/slice/memchr.hpp"
+
+#include "quon/core/arch/vectors.hpp"
+
+// The AVX2 helpers are always inlined into AVX2 functions: no vector value
+// crosses a call, so the ABI note about them does not apply.
+#pragma GCC diagnostic ignored "-Wpsabi"
 
 namespace quon::core::slice::memchr {
 
 namespace {
 
+// Spans shorter than one SSE2 block: an exact zero-byte mask over 8-byte words.
+constexpr u64 LOW7 = 0x7F7F7F7F7F7F7F7F;
 constexpr u64 LO = 0x0101010101010101;
-constexpr u64 HI = 0x8080808080808080;
 
-// An aligned word of the span; the load never leaves it.
-QUON_INLINE u64 word_at(const u8* p) {
+QUON_INLINE u64 load_u64(const u8* p) {
   u64 w;
-  __builtin_memcpy(&w, __builtin_assume_aligned(p, 8), 8);
+  __builtin_memcpy(&w, p, 8);
   return w;
 }
 
-// Both words tested with one branch.
-QUON_INLINE bool pair_contains(const u8* p, u64 repeated_x) {
-  u64 a = word_at(p) ^ repeated_x, b = word_at(p + 8) ^ repeated_x;
-  return (((a - LO) & ~a) | ((b - LO) & ~b)) & HI;
+// Bit 8k+7 set exactly when byte k of `w` equals x (no false positives, unlike
+// the borrow test, so the highest bit is as exact as the lowest).
+QUON_INLINE u64 equal_bytes(u64 w, u8 x) {
+  u64 v = w ^ (LO * x);
+  return ~(((v & LOW7) + LOW7) | v | LOW7);
 }
 
-Option<usize> scan_forward(u8 x, const u8* bytes, usize from, usize to) {
-  for (usize i = from; i < to; ++i)
-    if (bytes[i] == x) return Some(i);
+Option<usize> small_forward(u8 x, const u8* p, usize n) {
+  if (n >= 8) {
+    if (u64 m = equal_bytes(load_u64(p), x)) return Some(static_cast<usize>(__builtin_ctzll(m)) / 8);
+    if (u64 m = equal_bytes(load_u64(p + n - 8), x))
+      return Some(n - 8 + static_cast<usize>(__builtin_ctzll(m)) / 8);
+    return None;
+  }
+  for (usize i = 0; i < n; ++i)
+    if (p[i] == x) return Some(i);
   return None;
 }
 
-Option<usize> scan_backward(u8 x, const u8* bytes, usize from, usize to) {
-  for (usize i = to; i > from; --i)
-    if (bytes[i - 1] == x) return Some(i - 1);
+Option<usize> small_backward(u8 x, const u8* p, usize n) {
+  if (n >= 8) {
+    if (u64 m = equal_bytes(load_u64(p + n - 8), x))
+      return Some(n - 8 + (63 - static_cast<usize>(__builtin_clzll(m))) / 8);
+    if (u64 m = equal_bytes(load_u64(p), x)) return Some((63 - static_cast<usize>(__builtin_clzll(m))) / 8);
+    return None;
+  }
+  for (usize i = n; i > 0; --i)
+    if (p[i - 1] == x) return Some(i - 1);
   return None;
 }
 
-// Bytes before the first 8-byte-aligned address, at most `len`.
-usize unaligned_head(const u8* p, usize len) {
-  usize misalignment = reinterpret_cast<usize>(p) & 7;
-  usize head = misalignment == 0 ? 0 : 8 - misalignment;
-  return head < len ? head : len;
+QUON_INLINE usize lowest(u32 mask) { return static_cast<usize>(__builtin_ctz(mask)); }
+QUON_INLINE usize highest(u32 mask) { return 31 - static_cast<usize>(__builtin_clz(mask)); }
+
+using arch::Avx2;
+using arch::Sse2;
+
+// Requires n >= V::WIDTH. Four aligned blocks per step on long spans.
+template <class V>
+QUON_INLINE Option<usize> vector_forward(u8 x, const u8* p, usize n) {
+  constexpr usize W = V::WIDTH;
+  const typename V::Vec needle = V::splat(x);
+  if (u32 m = V::mask(V::eq(V::loadu(p), needle))) return Some(lowest(m));
+  const u8* end = p + n;
+  const u8* at = reinterpret_cast<const u8*>((reinterpret_cast<usize>(p) + W) & ~(W - 1));
+  while (end - at >= static_cast<isize>(4 * W)) {
+    typename V::Vec a = V::eq(V::load(at), needle), b = V::eq(V::load(at + W), needle);
+    typename V::Vec c = V::eq(V::load(at + 2 * W), needle), d = V::eq(V::load(at + 3 * W), needle);
+    if (V::mask(V::either(V::either(a, b), V::either(c, d))) != 0) {
+      usize base = static_cast<usize>(at - p);
+      if (u32 m = V::mask(a)) return Some(base + lowest(m));
+      if (u32 m = V::mask(b)) return Some(base + W + lowest(m));
+      if (u32 m = V::mask(c)) return Some(base + 2 * W + lowest(m));
+      return Some(base + 3 * W + lowest(V::mask(d)));
+    }
+    at += 4 * W;
+  }
+  for (; end - at >= static_cast<isize>(W); at += W)
+    if (u32 m = V::mask(V::eq(V::load(at), needle))) return Some(static_cast<usize>(at - p) + lowest(m));
+  if (at < end) {
+    // The last block overlaps bytes already known to differ from x.
+    if (u32 m = V::mask(V::eq(V::loadu(end - W), needle))) return Some(n - W + lowest(m));
+  }
+  return None;
 }
 
-QUON_INLINE Option<usize> find_aligned(u8 x, const u8* bytes, usize len) {
-  usize offset = unaligned_head(bytes, len);
-  if (Option<usize> found = scan_forward(x, bytes, 0, offset); found.is_some()) return found;
+template <class V>
+QUON_INLINE Option<usize> vector_backward(u8 x, const u8* p, usize n) {
+  constexpr usize W = V::WIDTH;
+  const typename V::Vec needle = V::splat(x);
+  if (u32 m = V::mask(V::eq(V::loadu(p + n - W), needle))) return Some(n - W + highest(m));
+  // `at` is the end of the next block down; blocks below it are aligned.
+  const u8* at = reinterpret_cast<const u8*>((reinterpret_cast<usize>(p + n - W) + W - 1) & ~(W - 1));
+  while (at - p >= static_cast<isize>(4 * W)) {
+    typename V::Vec a = V::eq(V::load(at - W), needle), b = V::eq(V::load(at - 2 * W), needle);
+    typename V::Vec c = V::eq(V::load(at - 3 * W), needle), d = V::eq(V::load(at - 4 * W), needle);
+    if (V::mask(V::either(V::either(a, b), V::either(c, d))) != 0) {
+      usize base = static_cast<usize>(at - p);
+      if (u32 m = V::mask(a)) return Some(base - W + highest(m));
+      if (u32 m = V::mask(b)) return Some(base - 2 * W + highest(m));
+      if (u32 m = V::mask(c)) return Some(base - 3 * W + highest(m));
+      return Some(base - 4 * W + highest(V::mask(d)));
+    }
+    at -= 4 * W;
+  }
+  for (; at - p >= static_cast<isize>(W); at -= W)
+    if (u32 m = V::mask(V::eq(V::load(at - W), needle)))
+      return Some(static_cast<usize>(at - p) - W + highest(m));
+  if (at > p) {
+    if (u32 m = V::mask(V::eq(V::loadu(p), needle))) return Some(highest(m));
+  }
+  return None;
+}
 
-  u64 repeated_x = LO * x;
-  while (len - offset >= 16 && !pair_contains(bytes + offset, repeated_x)) offset += 16;
-  return scan_forward(x, bytes, offset, len);
+using Search = Option<usize> (*)(u8, const u8*, usize);
+
+Option<usize> forward_sse2(u8 x, const u8* p, usize n) {
+  if (n < Sse2::WIDTH) return small_forward(x, p, n);
+  return vector_forward<Sse2>(x, p, n);
+}
+Option<usize> backward_sse2(u8 x, const u8* p, usize n) {
+  if (n < Sse2::WIDTH) return small_backward(x, p, n);
+  return vector_backward<Sse2>(x, p, n);
+}
+QUON_AVX2 Option<usize> forward_avx2(u8 x, const u8* p, usize n) {
+  if (n < Avx2::WIDTH) return forward_sse2(x, p, n);
+  return vector_forward<Avx2>(x, p, n);
+}
+QUON_AVX2 Option<usize> backward_avx2(u8 x, const u8* p, usize n) {
+  if (n < Avx2::WIDTH) return backward_sse2(x, p, n);
+  return vector_backward<Avx2>(x, p, n);
+}
+
+// Resolved on first call; racing first callers store the same pointer.
+Option<usize> forward_resolve(u8 x, const u8* p, usize n);
+Option<usize> backward_resolve(u8 x, const u8* p, usize n);
+Search forward_impl = forward_resolve;
+Search backward_impl = backward_resolve;
+
+Option<usize> forward_resolve(u8 x, const u8* p, usize n) {
+  Search chosen = arch::has_avx2() ? forward_avx2 : forward_sse2;
+  __atomic_store_n(&forward_impl, chosen, __ATOMIC_RELAXED);
+  return chosen(x, p, n);
+}
+Option<usize> backward_resolve(u8 x, const u8* p, usize n) {
+  Search chosen = arch::has_avx2() ? backward_avx2 : backward_sse2;
+  __atomic_store_n(&backward_impl, chosen, __ATOMIC_RELAXED);
+  return chosen(x, p, n);
 }
 
 }  // namespace
 
+// Spans of up to 32 bytes, and hits in the first 16, are settled here without
+// the indirect call: the character searcher and `split` mostly stop early.
 Option<usize> memchr(u8 x, Slice<const u8> text) {
-  if (text.len() < 16) return scan_forward(x, text.as_ptr(), 0, text.len());
-  return find_aligned(x, text.as_ptr(), text.len());
+  const u8* p = text.as_ptr();
+  usize n = text.len();
+  if (n < Sse2::WIDTH) return small_forward(x, p, n);
+  const __m128i needle = Sse2::splat(x);
+  if (u32 m = Sse2::mask(Sse2::eq(Sse2::loadu(p), needle))) return Some(lowest(m));
+  if (n <= 2 * Sse2::WIDTH) {
+    if (u32 m = Sse2::mask(Sse2::eq(Sse2::loadu(p + n - Sse2::WIDTH), needle)))
+      return Some(n - Sse2::WIDTH + lowest(m));
+    return None;
+  }
+  return __atomic_load_n(&forward_impl, __ATOMIC_RELAXED)(x, p, n);
 }
 
-Option<usize> memchr_aligned(u8 x, Slice<const u8> text) {
-  return find_aligned(x, text.as_ptr(), text.len());
-}
+Option<usize> memchr_aligned(u8 x, Slice<const u8> text) { return memchr(x, text); }
 
 Option<usize> memrchr(u8 x, Slice<const u8> text) {
-  const u8* bytes = text.as_ptr();
-  usize len = text.len();
-  usize head = unaligned_head(bytes, len);
-  usize body_end = head + (len - head) / 16 * 16;
-
-  if (Option<usize> found = scan_backward(x, bytes, body_end, len); found.is_some()) return found;
-
-  u64 repeated_x = LO * x;
-  usize offset = body_end;
-  while (offset > head && !pair_contains(bytes + offset - 16, repeated_x)) offset -= 16;
-  return scan_backward(x, bytes, 0, offset);
+  const u8* p = text.as_ptr();
+  usize n = text.len();
+  if (n < Sse2::WIDTH) return small_backward(x, p, n);
+  const __m128i needle = Sse2::splat(x);
+  if (u32 m = Sse2::mask(Sse2::eq(Sse2::loadu(p + n - Sse2::WIDTH), needle)))
+    return Some(n - Sse2::WIDTH + highest(m));
+  if (n <= 2 * Sse2::WIDTH) {
+    if (u32 m = Sse2::mask(Sse2::eq(Sse2::loadu(p), needle))) return Some(highest(m));
+    return None;
+  }
+  return __atomic_load_n(&backward_impl, __ATOMIC_RELAXED)(x, p, n);
 }
 
 }  // namespace quon::core::slice::memchr

@@ -1,4 +1,4 @@
-// Byte search over byte spans, a pair of 8-byte words at a time.
+// Byte search over byte spans, 16 or 32 bytes at a time.
 //
 //     Option<usize> i = memchr::memchr(',', text.as_bytes());   // first ','
 //     Option<usize> j = memchr::memrchr('/', path);             // last '/'
@@ -16,8 +16,8 @@ namespace quon::core::slice::memchr {
 // The index of the first `x` in `text`, or `None`.
 QUON_EXPORT Option<usize> memchr(u8 x, Slice<const u8> text);
 
-// `memchr` for spans of at least 16 bytes: a byte loop up to the first
-// 8-byte-aligned address, then two aligned words per step.
+// `memchr` for spans of at least 16 bytes (kept for callers that know the
+// length; it is the same search).
 QUON_EXPORT Option<usize> memchr_aligned(u8 x, Slice<const u8> text);
 
 // The index of the last `x` in `text`, or `None`.

@@ -13,6 +13,7 @@
 #include "quon/alloc/vec.hpp"
 #include "quon/config.hpp"
 #include "quon/core/iter.hpp"
+#include "quon/core/slice/memchr.hpp"
 #include "quon/std/io/read.hpp"
 
 namespace quon::std::io {
@@ -37,13 +38,12 @@ Result<usize> read_until_with(B& r, u8 delim, Vec<u8>& buf) {
     }
     Slice<const u8> available = filled.unwrap_unchecked();
     if (available.is_empty()) return Ok(total);
-    // The C library's search, vectorised: lines are found at memory speed.
-    const void* hit = __builtin_memchr(available.as_ptr(), delim, available.len());
-    usize used = hit == nullptr ? available.len() : static_cast<usize>(static_cast<const u8*>(hit) - available.as_ptr()) + 1;
+    Option<usize> hit = core::slice::memchr::memchr(delim, available);
+    usize used = hit.is_some() ? hit.unwrap_unchecked() + 1 : available.len();
     buf.extend_from_slice(available.slice_to(used));
     r.consume(used);
     total += used;
-    if (hit != nullptr) return Ok(total);
+    if (hit.is_some()) return Ok(total);
   }
 }
 

@@ -22,7 +22,7 @@
 #include "quon/core/time.hpp"
 #include "quon/std/sync/mutex.hpp"
 #include "quon/std/sync/poison.hpp"
-#include "quon/std/sys/unix/locks/pthread_condvar.hpp"
+#include "quon/std/sys/unix/locks/futex_condvar.hpp"
 #include "quon/std/time.hpp"
 
 // `unix` is a predefined macro in GNU modes; the namespace needs the name.

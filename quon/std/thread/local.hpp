@@ -35,6 +35,10 @@ struct AccessError {
 namespace detail {
 // "cannot access a Thread Local Storage value during or after destruction: AccessError"
 [[noreturn]] QUON_EXPORT void panic_access_error(Location loc);
+// The same from the location's parts: they travel in registers, so an
+// inlined access builds them on its cold path only, not on every call.
+[[noreturn]] QUON_EXPORT void panic_access_error_at(const u8* file, usize file_len, u32 line,
+                                                    u32 col);
 }  // namespace detail
 
 // A key: a static object whose accessor finds the calling thread's value.
@@ -53,7 +57,8 @@ class LocalKey {
   template <class F>
   decltype(auto) with(F&& f, Location loc = {}) const {
     T* value = inner_(nullptr);
-    if (QUON_UNLIKELY(value == nullptr)) detail::panic_access_error(loc);
+    if (QUON_UNLIKELY(value == nullptr))
+      detail::panic_access_error_at(loc.file().as_ptr(), loc.file().len(), loc.line(), loc.col());
     return ::std::forward<F>(f)(*value);
   }
 

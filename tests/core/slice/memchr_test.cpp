@@ -56,7 +56,7 @@ TEST(Memchr, AgreesWithTheCLibraryOnRandomSpans) {
   std::mt19937_64 rng(7);
   std::string bytes;
   for (int round = 0; round < 20000; ++round) {
-    size_t len = rng() % 300;
+    size_t len = rng() % 700;
     unsigned alphabet = 1 + rng() % 8;  // few byte values: hits are common
     bytes.resize(len + 8);
     for (char& c : bytes) c = static_cast<char>(0x80 + rng() % alphabet);

@@ -4,6 +4,7 @@
 #include <locale.h>
 #include <wchar.h>
 
+#include <algorithm>
 #include <cstring>
 #include <optional>
 #include <random>
@@ -202,6 +203,69 @@ TEST(FromUtf8, RandomTextMatchesTheReferenceAndTheCLibrary) {
     ASSERT_EQ(got.ok, ok) << ::testing::PrintToString(input);
     ASSERT_EQ(got.valid_up_to, prefix) << ::testing::PrintToString(input);
   }
+}
+
+// Long texts take 64-byte vector blocks. Each kind of error is placed at
+// every offset of a mixed text (so it falls in a block, across two blocks, in
+// a block after ASCII and in the tail), and random single-byte corruptions
+// of long valid texts are checked too, all against the reference.
+TEST(FromUtf8, LongTextsFindEveryKindOfErrorAtEveryOffset) {
+  const char* units[] = {"a", "\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x98\x80", "\xED\x9F\xBF",
+                         "\xEF\xBF\xBF", "\xF4\x8F\xBF\xBF", "0123456789abcdef"};
+  const Bytes errors[] = {
+      {0x80},                    // stray continuation
+      {0xC3, 0xA9, 0xA9},        // one continuation too many
+      {0xC0, 0x80},              // overlong two-byte
+      {0xC1, 0xBF},              // overlong two-byte
+      {0xE0, 0x9F, 0x80},        // overlong three-byte
+      {0xED, 0xA0, 0x80},        // surrogate
+      {0xF0, 0x8F, 0x80, 0x80},  // overlong four-byte
+      {0xF4, 0x90, 0x80, 0x80},  // above U+10FFFF
+      {0xF5, 0x80, 0x80, 0x80},  // lead byte out of range
+      {0xFF},
+      {0xE2, 0x82},        // cut short by what follows
+      {0xF0, 0x9F, 0x98},  // cut short by what follows
+      {0xC3},              // cut short by what follows
+      {0xC3, 0xC3, 0xA9},  // a lead where a continuation belongs
+  };
+  std::mt19937_64 rng(9);
+  Bytes text;
+  while (text.size() < 300) {
+    const char* u = units[rng() % std::size(units)];
+    text.insert(text.end(), u, u + std::strlen(u));
+  }
+  std::vector<usize> boundaries;
+  for (usize i = 0; i <= text.size(); ++i)
+    if (i == text.size() || (text[i] & 0xC0) != 0x80) boundaries.push_back(i);
+  Bytes ascii(300, 'x');
+  alignas(64) u8 buffer[512];
+  for (const Bytes* base : {&text, &ascii}) {
+    for (const Bytes& error : errors) {
+      for (usize at = 0; at <= base->size(); ++at) {
+        if (base == &text && !std::binary_search(boundaries.begin(), boundaries.end(), at)) continue;
+        Bytes input(base->begin(), base->begin() + at);
+        input.insert(input.end(), error.begin(), error.end());
+        input.insert(input.end(), base->begin() + at, base->end());
+        usize offset = at % 32;
+        std::memcpy(buffer + offset, input.data(), input.size());
+        ASSERT_EQ(check(buffer + offset, input.size()), reference(input))
+            << "at " << at << " " << ::testing::PrintToString(error);
+        // The same error with the text ending right after it.
+        input.resize(at + error.size());
+        ASSERT_EQ(check(input), reference(input)) << "at " << at << " at the end";
+      }
+    }
+  }
+  for (int round = 0; round < 20000; ++round) {
+    Bytes input(text.begin(), text.begin() + static_cast<isize>(64 + rng() % (text.size() - 63)));
+    input[rng() % input.size()] = u8(rng());
+    if (rng() % 2) input[rng() % input.size()] = u8(0x80 + rng() % 0x80);
+    usize offset = rng() % 64;
+    std::memcpy(buffer + offset, input.data(), input.size());
+    ASSERT_EQ(check(buffer + offset, input.size()), reference(input))
+        << ::testing::PrintToString(input);
+  }
+  EXPECT_TRUE(check(text).ok);
 }
 
 // An error anywhere in or after an aligned ASCII block is found at its index.

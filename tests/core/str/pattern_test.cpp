@@ -120,7 +120,18 @@ std::string random_text(std::mt19937_64& rng, const std::vector<std::string>& al
 const std::vector<std::string> MIXED = {
     "a", "b", "\xC4\x81", "\xC5\x81", "\xEA\x81\x81", "\xF0\x9F\x98\x80", "\xC3\xA9"};
 
-// Every text operation on a text needle, against the C++ and C libraries.
+// The plain Two-Way search: match starts from the stepping protocol, which
+// never takes the vector filter.
+std::vector<size_t> two_way_matches(Str hay, Str needle) {
+  std::vector<size_t> out;
+  pattern::StrSearcher s(hay, needle);
+  for (SearchStep step = s.next(); step.kind != SearchStep::Kind::Done; step = s.next())
+    if (step.kind == SearchStep::Kind::Match) out.push_back(step.start);
+  return out;
+}
+
+// Every text operation on a text needle, against the C++ and C libraries and
+// the plain Two-Way search.
 void check_str_pattern(std::string_view hay, std::string_view needle) {
   Str h = str(hay), n = str(needle);
   SCOPED_TRACE(testing::Message() << "haystack \"" << hay << "\" needle \"" << needle << "\"");
@@ -134,6 +145,7 @@ void check_str_pattern(std::string_view hay, std::string_view needle) {
 
   std::vector<size_t> fw = forward_matches(hay, needle), bw = backward_matches(hay, needle);
   ASSERT_EQ(indices(h.match_indices(n)), fw);
+  ASSERT_EQ(two_way_matches(h, n), fw);
   ASSERT_EQ(indices(h.rmatch_indices(n)), bw);
   if (!needle.empty()) {
     ASSERT_EQ(drain(h.split(n)), pieces_between(hay, fw, needle.size()));
@@ -215,6 +227,48 @@ TEST(StrPattern, PeriodicAndAdversarialNeedles) {
   }
 }
 
+// Long periodic needles whose candidates keep failing far inside the needle:
+// the filter hands over to Two-Way part way, with matches placed before, at
+// and after that point. The 8 KiB needle over 1 MiB finishes only if the
+// search stays linear.
+TEST(StrPattern, FailingCandidatesHandOverToTwoWay) {
+  struct Shape {
+    size_t needle_len;
+    size_t hay_len;
+  } shapes[] = {{16, 4096}, {300, 64 * 1024}, {1024, 64 * 1024}, {8192, 1 << 20}};
+  for (Shape shape : shapes) {
+    std::string hay;
+    while (hay.size() < shape.hay_len) hay += "ab";
+    std::string needle = hay.substr(0, shape.needle_len);
+    needle[needle.size() / 2] = 'c';  // every even position is a candidate failing here
+    for (size_t at : {size_t{0}, size_t{1000}, size_t{2048}, hay.size() / 2,
+                      hay.size() - needle.size(), hay.size()}) {
+      std::string h = hay;
+      if (at + needle.size() <= h.size()) h.replace(at & ~size_t{1}, needle.size(), needle);
+      SCOPED_TRACE(testing::Message() << shape.needle_len << " in " << shape.hay_len << " at " << at);
+      ASSERT_EQ(opt(str(h).find(str(needle))), opt(std::string_view(h).find(needle)));
+      ASSERT_EQ(str(h).contains(str(needle)), h.find(needle) != std::string::npos);
+      if (shape.hay_len <= 64 * 1024) {
+        ASSERT_EQ(indices(str(h).match_indices(str(needle))), forward_matches(h, needle));
+      }
+    }
+  }
+  // Needles with no second probe byte ("aaa…a") over runs one byte too short.
+  for (size_t run : {size_t{3}, size_t{40}, size_t{700}}) {
+    std::string unit = std::string(run, 'a') + "b", hay;
+    while (hay.size() < 64 * 1024) hay += unit;
+    std::string needle(run + 1, 'a');
+    for (size_t at : {hay.size() / 3, hay.size() - needle.size(), hay.size()}) {
+      std::string h = hay;
+      if (at + needle.size() <= h.size()) h.replace(at, needle.size(), needle);
+      SCOPED_TRACE(testing::Message() << "run " << run << " at " << at);
+      ASSERT_EQ(opt(str(h).find(str(needle))), opt(std::string_view(h).find(needle)));
+      ASSERT_EQ(str(h).contains(str(needle)), h.find(needle) != std::string::npos);
+      ASSERT_EQ(indices(str(h).match_indices(str(needle))), forward_matches(h, needle));
+    }
+  }
+}
+
 // The contains test switches between the naive loop (haystack shorter than
 // needle + 15), blocks of 64 and 16 and a last overlapping block.
 TEST(StrPattern, ContainsAtEveryPositionAndHaystackLength) {
@@ -243,7 +297,7 @@ TEST(StrPattern, ContainsEdgeCases) {
   } cases[] = {
       {"", "", true},
       {"abc", "", true},
-      {"aaab aaaa", "aaaa", true},  // no second probe byte: Two-Way
+      {"aaab aaaa", "aaaa", true},  // no second probe byte: the first byte alone
       {"aaab aaab", "aaaa", false},
       {"hello", "hello", true},
       {"hello", "hello!", false},

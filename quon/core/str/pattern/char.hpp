@@ -5,7 +5,7 @@
 //
 // The searcher looks for the last byte of the character's UTF-8 encoding with
 // `memchr` (or `memrchr` backwards) and then checks the bytes before it, so
-// runs of other text are skipped a word pair at a time.
+// runs of other text are skipped 16 or 32 bytes at a time.
 // Part of quon/core/str/pattern.hpp, which includes the module in order:
 // include that (or view.hpp) rather than this file.
 #pragma once

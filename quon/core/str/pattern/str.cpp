@@ -1,6 +1,7 @@
 #include <memory>
 
 #include "quon/core/str/pattern.hpp"
+#include "quon/core/str/pattern/probe.hpp"
 
 namespace quon::core::str::pattern {
 
@@ -182,6 +183,11 @@ Option<Span> as_match(SearchStep step) {
 
 }  // namespace
 
+Option<Span> probe::two_way_next(TwoWaySearcher& t, Slice<const u8> hay, Slice<const u8> needle) {
+  return as_match(t.is_long_period() ? forward<false, true>(t, hay, needle)
+                                     : forward<false, false>(t, hay, needle));
+}
+
 TwoWaySearcher::TwoWaySearcher(Slice<const u8> needle, usize haystack_len)
     : position(0), end(haystack_len) {
   const u8* pat = needle.as_ptr();
@@ -244,10 +250,24 @@ SearchStep StrSearcher::next() {
   return step;
 }
 
+// The vector filter finds the leftmost match at or after `position`, as Two-Way
+// would; Two-Way takes over where the filter gives up, with no prefix known.
 Option<Span> StrSearcher::next_match() {
   if (needle_.is_empty())
     return next_of_kind(SearchStep::Kind::Match, [this] { return next(); });
-  return as_match(forward<false>(two_way_, haystack_, needle_));
+  TwoWaySearcher& t = two_way_;
+  const u8* pat = needle_.as_ptr();
+  usize n = needle_.len(), m = haystack_.len();
+  probe::Outcome o =
+      probe::find(haystack_.as_ptr(), m, pat, n, probe::second_probe(pat, n), t.position);
+  if (!t.is_long_period()) t.memory = 0;
+  if (o.kind == probe::Outcome::Kind::Found) {
+    t.position = o.at + n;
+    return Some(Span{o.at, o.at + n});
+  }
+  t.position = o.at;  // the end when absent
+  if (o.kind == probe::Outcome::Kind::Absent) return None;
+  return probe::two_way_next(t, haystack_.as_bytes(), needle_.as_bytes());
 }
 
 Option<Span> StrSearcher::next_reject() {

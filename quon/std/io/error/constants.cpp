@@ -26,11 +26,14 @@ const SimpleMessage UNKNOWN_PARALLELISM{
 const SimpleMessage INVALID_ADDRESS_FAMILY{K::InvalidInput, "invalid argument"};
 const SimpleMessage INVALID_SOCKET_ADDRESS{K::InvalidInput, "invalid socket address"};
 const SimpleMessage INVALID_PORT{K::InvalidInput, "invalid port value"};
+const SimpleMessage NO_ADDRESSES{K::InvalidInput, "could not resolve to any addresses"};
+const SimpleMessage NO_SEND_ADDRESS{K::InvalidInput, "no addresses to send data to"};
 const SimpleMessage ZERO_TIMEOUT{K::InvalidInput, "cannot set a 0 duration timeout"};
 const SimpleMessage CONNECT_TIMED_OUT{K::TimedOut, "connection timed out"};
 const SimpleMessage NO_ERROR_AFTER_POLLHUP{K::Uncategorized, "no error set after POLLHUP"};
 const SimpleMessage NUL_IN_SOCKET_PATH{K::InvalidInput, "paths must not contain interior null bytes"};
 const SimpleMessage SOCKET_PATH_TOO_LONG{K::InvalidInput, "path must be shorter than SUN_LEN"};
+const SimpleMessage EMPTY_SOCKET_PATH{K::InvalidInput, "cannot bind a socket to the empty path"};
 const SimpleMessage NOT_A_UNIX_SOCKET{K::InvalidInput, "file descriptor did not correspond to a Unix socket"};
 
 }  // namespace quon::std::io::error::constants

@@ -34,11 +34,14 @@ extern QUON_EXPORT const SimpleMessage UNKNOWN_PARALLELISM;    // "The number of
 extern QUON_EXPORT const SimpleMessage INVALID_ADDRESS_FAMILY; // "invalid argument"
 extern QUON_EXPORT const SimpleMessage INVALID_SOCKET_ADDRESS; // "invalid socket address"
 extern QUON_EXPORT const SimpleMessage INVALID_PORT;           // "invalid port value"
+extern QUON_EXPORT const SimpleMessage NO_ADDRESSES;           // "could not resolve to any addresses"
+extern QUON_EXPORT const SimpleMessage NO_SEND_ADDRESS;        // "no addresses to send data to"
 extern QUON_EXPORT const SimpleMessage ZERO_TIMEOUT;           // "cannot set a 0 duration timeout"
 extern QUON_EXPORT const SimpleMessage CONNECT_TIMED_OUT;      // "connection timed out"
 extern QUON_EXPORT const SimpleMessage NO_ERROR_AFTER_POLLHUP; // "no error set after POLLHUP"
 extern QUON_EXPORT const SimpleMessage NUL_IN_SOCKET_PATH;     // "paths must not contain interior null bytes"
 extern QUON_EXPORT const SimpleMessage SOCKET_PATH_TOO_LONG;   // "path must be shorter than SUN_LEN"
+extern QUON_EXPORT const SimpleMessage EMPTY_SOCKET_PATH;      // "cannot bind a socket to the empty path"
 extern QUON_EXPORT const SimpleMessage NOT_A_UNIX_SOCKET;      // "file descriptor did not correspond to a Unix socket"
 
 }  // namespace quon::std::io::error::constants

@@ -12,6 +12,7 @@
 #include "quon/std/sys/unix/cvt.hpp"
 #include "quon/std/sys/unix/darwin/pthread.hpp"
 #include "quon/std/sys/unix/stack_overflow.hpp"
+#include "quon/std/sys/unix/thread/guard.hpp"
 
 namespace quon::std::sys::unix::thread {
 
@@ -58,6 +59,9 @@ io::Result<Thread> Thread::make(usize stack, BoxedMain main) {
     }
     assert_zero(::pthread_attr_setstacksize(&attr, rounded & ~(page - 1)), {});
   }
+  // A guard as deep as the main thread's, so that a large frame skipping its
+  // first pages still faults in the thread's guard range.
+  assert_zero(::pthread_attr_setguardsize(&attr, guard::guard_size()), {});
   pthread_t id;
   int created = ::pthread_create(&id, &attr, &thread_start, cell);
   assert_zero(::pthread_attr_destroy(&attr), {});

@@ -88,7 +88,8 @@ class BoxedMain {
 class Thread {
  public:
   // Starts a thread running `main` with a stack of at least `stack` bytes
-  // (and at least the platform minimum). On failure `main` is destroyed and
+  // (and at least the platform minimum) above a guard of
+  // `guard::guard_size()` bytes. On failure `main` is destroyed and
   // the error of `pthread_create` returned; a size that cannot be rounded to
   // whole pages is EINVAL.
   QUON_EXPORT static io::Result<Thread> make(usize stack, BoxedMain main);

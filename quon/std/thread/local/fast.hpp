@@ -26,11 +26,14 @@ namespace quon::std::thread::local::fast {
 
 enum class DtorState : u8 { Unregistered = 0, Registered = 1, RunningOrHasRun = 2 };
 
+inline constexpr Str THREAD_LOCAL_PANICKED_ON_DROP = "thread local panicked on drop";
+
 // Runs `drop(value)` inside a catch boundary. A panic escaping a destructor
 // there has nowhere to go: the process ends with "fatal runtime error: " and
-// `fatal_message` ("thread local panicked on drop" for a thread-local value).
+// `fatal_message`. (A named constant as the default: Clang 16 does not
+// evaluate a literal's checking constructor in a default argument.)
 QUON_EXPORT void drop_or_abort(void* value, void (*drop)(void*),
-                               Str fatal_message = "thread local panicked on drop");
+                               Str fatal_message = THREAD_LOCAL_PANICKED_ON_DROP);
 
 template <class T>
 void drop_in_place(void* value) {

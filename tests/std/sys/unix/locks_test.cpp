@@ -1,5 +1,6 @@
-// The POSIX objects under the locks: allocated on first use, freed with the
-// lock unless still held, and the failure of a mutex's set-up.
+// The primitives under the locks: the mutex and condition variable allocate
+// nothing; the reader-writer lock's POSIX object is allocated on first use and
+// freed with the lock unless still held.
 #include "quon/std/sys/unix/locks.hpp"
 
 #include <dlfcn.h>
@@ -24,41 +25,28 @@ using namespace sync_test;
 using quon::Duration;
 
 namespace {
-bool fail_settype = false;
 int rdlock_result = 0;  // what the next read lock reports instead of locking, when set
 // What the library asked of the allocator.
 std::atomic<usize> allocations{0}, deallocations{0};
-std::atomic<isize> live_bytes{0};
 void reset() { allocations = deallocations = 0; }
 }  // namespace
 
 extern "C" {
 void* __quon_alloc(usize size, usize align) {
   allocations.fetch_add(1);
-  live_bytes.fetch_add(isize(size));
   return __qdl_alloc(size, align);
 }
 void* __quon_alloc_zeroed(usize size, usize align) {
   allocations.fetch_add(1);
-  live_bytes.fetch_add(isize(size));
   return __qdl_alloc_zeroed(size, align);
 }
 void* __quon_realloc(void* ptr, usize old_size, usize align, usize new_size) {
-  live_bytes.fetch_add(isize(new_size) - isize(old_size));
   return __qdl_realloc(ptr, old_size, align, new_size);
 }
 void __quon_dealloc(void* ptr, usize size, usize align) {
   deallocations.fetch_add(1);
-  live_bytes.fetch_sub(isize(size));
   __qdl_dealloc(ptr, size, align);
 }
-}
-
-// The library's mutex set-up lands here.
-extern "C" int pthread_mutexattr_settype(pthread_mutexattr_t* attr, int type) {
-  using Fn = int (*)(pthread_mutexattr_t*, int);
-  static Fn real = reinterpret_cast<Fn>(dlsym(RTLD_NEXT, "pthread_mutexattr_settype"));
-  return fail_settype ? EINVAL : real(attr, type);
 }
 
 extern "C" int pthread_rwlock_rdlock(pthread_rwlock_t* lock) {
@@ -82,36 +70,36 @@ class Locks : public Quiet {
 
 TEST_F(Locks, NothingIsAllocatedBeforeFirstUse) {
   {
-    locks::Mutex m;
     locks::RwLock l;
-    locks::Condvar c;
     quon::std::sync::Mutex<int> user(0);
-    EXPECT_FALSE(m.is_allocated());
   }
   EXPECT_EQ(allocations.load(), 0u);
   EXPECT_EQ(deallocations.load(), 0u);
 }
 
-TEST_F(Locks, ObjectsAreFreedWithTheirLocks) {
+TEST_F(Locks, OnlyTheRwLockAllocatesAndItIsFreedWithTheLock) {
   {
     locks::Mutex m;
-    isize before = live_bytes.load();
     m.lock();
-    EXPECT_EQ(live_bytes.load() - before, isize(sizeof(locks::AllocatedMutex)));
+    EXPECT_FALSE(m.try_lock());
     m.unlock();
+    EXPECT_TRUE(m.try_lock());
+    m.unlock();
+    locks::Condvar c;
+    c.notify_one();
+    c.notify_all();
+    m.lock();
+    EXPECT_FALSE(c.wait_timeout(m, Duration::from_millis(1)));
+    m.unlock();
+    EXPECT_EQ(allocations.load(), 0u);
     locks::RwLock l;
     l.read();
     l.read_unlock();
     l.write();
     l.write_unlock();
-    locks::Condvar c;
-    c.notify_one();
-    m.lock();
-    EXPECT_FALSE(c.wait_timeout(m, Duration::from_millis(1)));
-    m.unlock();
-    EXPECT_EQ(allocations.load(), 3u);
+    EXPECT_EQ(allocations.load(), 1u);
   }
-  EXPECT_EQ(deallocations.load(), 3u);
+  EXPECT_EQ(deallocations.load(), 1u);
 }
 
 TEST_F(Locks, HeldLocksAreLeakedNotDestroyed) {
@@ -119,30 +107,12 @@ TEST_F(Locks, HeldLocksAreLeakedNotDestroyed) {
   __lsan::ScopedDisabler leaks_wanted;
 #endif
   {
-    locks::Mutex m;
-    m.lock();
     locks::RwLock read, write;
     read.read();
     write.write();
   }
-  EXPECT_EQ(allocations.load(), 3u);
+  EXPECT_EQ(allocations.load(), 2u);
   EXPECT_EQ(deallocations.load(), 0u);
-}
-
-TEST_F(Locks, FailedMutexSetUpPanicsAndFreesTheObject) {
-  (void)panic_message([] { boom(); });  // the panic runtime's own first-use allocations
-  locks::Mutex m;
-  isize before = live_bytes.load();
-  fail_settype = true;
-  std::string message = panic_message([&] { m.lock(); });
-  fail_settype = false;
-  EXPECT_EQ(message,
-            "called `Result::unwrap()` on an `Err` value: "
-            "Os { code: 22, kind: InvalidInput, message: \"Invalid argument\" }");
-  EXPECT_EQ(live_bytes.load(), before);
-  EXPECT_FALSE(m.is_allocated());
-  m.lock();  // a later attempt starts afresh
-  m.unlock();
 }
 
 TEST_F(Locks, ReadLockFailuresPanic) {

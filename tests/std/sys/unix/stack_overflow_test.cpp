@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "quon/prelude.hpp"
+#include "quon/std/sys/unix/thread.hpp"
 #include "quon/std/sys/unix/thread/guard.hpp"
 
 using namespace quon::prelude;
@@ -88,17 +89,20 @@ TEST(StackOverflowHandler, NoneWhenTheLibraryHandlesNoFaults) {
   }).join();
 }
 
-TEST(StackGuard, OfASpawnedThreadIsTheProtectedPageBelowItsStack) {
-  (void)guard::init();  // stores the page size
-  std::thread([] {
+TEST(StackGuard, OfASpawnedThreadIsTheProtectedGapBelowItsStack) {
+  usize size = guard::guard_size();
+  EXPECT_EQ(size, 256 * PAGE);
+  namespace native = quon::std::sys::unix::thread;
+  auto thread = native::Thread::make(0, native::BoxedMain::make([size] {
     auto range = guard::current().unwrap();
-    EXPECT_EQ(range.end - range.start, PAGE);
+    EXPECT_EQ(range.end - range.start, size);
     auto here = reinterpret_cast<usize>(&range);
     EXPECT_LT(range.end, here);
     EXPECT_EQ(permissions_at(range.start), "---p");
     EXPECT_EQ(permissions_at(range.end - 1), "---p");
     EXPECT_EQ(permissions_at(range.end), "rw-p");
-  }).join();
+  }));
+  std::move(thread).unwrap().join();
 }
 
 }  // namespace

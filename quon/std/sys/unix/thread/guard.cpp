@@ -13,6 +13,14 @@ constinit ::std::atomic<usize> PAGE_SIZE{0};
 
 namespace {
 
+// The kernel's default `stack_guard_gap`, in pages.
+constexpr usize GAP_PAGES = 256;
+
+usize page_size() {
+  usize page = PAGE_SIZE.load(::std::memory_order_relaxed);
+  return page != 0 ? page : static_cast<usize>(::sysconf(_SC_PAGESIZE));
+}
+
 // The lowest address of the calling thread's stack.
 Option<usize> stack_lowest() {
   pthread_t self = ::pthread_self();
@@ -23,6 +31,8 @@ Option<usize> stack_lowest() {
 
 }  // namespace
 
+usize guard_size() { return GAP_PAGES * page_size(); }
+
 Option<StackGuard> init() {
   long page_size = ::sysconf(_SC_PAGESIZE);
   if (page_size <= 0) core::panicking::assertion::failed<"page_size != 0">();
@@ -32,18 +42,18 @@ Option<StackGuard> init() {
   Option<usize> lowest = stack_lowest();
   if (lowest.is_none()) return None;
   usize start = (lowest.unwrap_unchecked() + page - 1) & ~(page - 1);
-  // Linux grows the main stack on demand up to its limit, and keeps a gap
-  // below the stack to any other mapping. A guard page of our own there would
-  // stop the stack a whole gap (1 MiB by default) above it, outside the range;
-  // past the limit, the first fault lands in the page just below it.
-  return Some(StackGuard{start - page, start});
+  // Linux grows the main stack on demand up to its limit and keeps the gap
+  // below it free of other mappings, so a guard page of our own is not needed
+  // (and would stop the stack a whole gap above it). A frame that jumps past
+  // the limit faults anywhere in that gap.
+  return Some(StackGuard{start - guard_size(), start});
 }
 
 Option<StackGuard> current() {
   Option<usize> lowest = stack_lowest();
   if (lowest.is_none()) return None;
   usize end = lowest.unwrap_unchecked();
-  return Some(StackGuard{end - PAGE_SIZE.load(::std::memory_order_relaxed), end});
+  return Some(StackGuard{end - guard_size(), end});
 }
 
 }  // namespace quon::std::sys::unix::thread::guard

@@ -1,6 +1,5 @@
-// The system condition variable under `std::sync::Condvar`: a
-// `pthread_cond_t` allocated on first use, bound for life to the first mutex
-// it waits with.
+// The system condition variable under `std::sync::Condvar`: a futex word
+// counting notifications, bound for life to the first mutex it waits with.
 //
 //     constinit locks::Mutex m;
 //     constinit locks::Condvar c;
@@ -9,14 +8,12 @@
 //     m.unlock();
 #pragma once
 
-#include <pthread.h>
-
 #include <atomic>
 
 #include "quon/config.hpp"
 #include "quon/core/time.hpp"
-#include "quon/std/sys/unix/locks/pthread_mutex.hpp"
-#include "quon/std/sys_common/lazy_box.hpp"
+#include "quon/std/sys/unix/futex.hpp"
+#include "quon/std/sys/unix/locks/futex_mutex.hpp"
 
 // `unix` is a predefined macro in GNU modes; the namespace needs the name.
 #pragma push_macro("unix")
@@ -24,20 +21,22 @@
 
 namespace quon::std::sys::unix::locks {
 
-struct AllocatedCondvar {
-  pthread_cond_t inner;
-
-  QUON_EXPORT static AllocatedCondvar* init();
-  QUON_EXPORT static void cancel_init(AllocatedCondvar* c);
-  QUON_EXPORT static void destroy(AllocatedCondvar* c);
-};
-
 class Condvar {
  public:
-  constexpr Condvar() : mutex_(nullptr) {}
+  constexpr Condvar() = default;
+  Condvar(const Condvar&) = delete;
+  Condvar& operator=(const Condvar&) = delete;
 
-  void notify_one() const { (void)pthread_cond_signal(&inner_.get()->inner); }
-  void notify_all() const { (void)pthread_cond_broadcast(&inner_.get()->inner); }
+  // Relaxed: a waiter reads the count while holding the mutex, and the
+  // notifier changed the data under that mutex first.
+  void notify_one() const {
+    notifications_.fetch_add(1, ::std::memory_order_relaxed);
+    futex_wake(notifications_);
+  }
+  void notify_all() const {
+    notifications_.fetch_add(1, ::std::memory_order_relaxed);
+    futex_wake_all(notifications_);
+  }
 
   // Releases `m` (held by the caller), waits for a notification or a
   // spurious wake-up, and takes `m` again. Panics: this condition variable
@@ -52,8 +51,8 @@ class Condvar {
   // Binds this condition variable to `m` on first use.
   void verify(const Mutex& m) const;
 
-  sys_common::lazy_box::LazyBox<AllocatedCondvar> inner_;
-  mutable ::std::atomic<AllocatedMutex*> mutex_;
+  mutable ::std::atomic<u32> notifications_{0};
+  mutable ::std::atomic<const Mutex*> mutex_{nullptr};
 };
 
 }  // namespace quon::std::sys::unix::locks

@@ -1,0 +1,64 @@
+// test-labels: concurrency
+// The default hook's report reaches standard error in one write, so that the
+// reports of threads panicking at once stay whole.
+#include <gtest/gtest.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "quon/core/panicking.hpp"
+#include "quon/prelude.hpp"
+#include "quon/std/panic.hpp"
+
+using namespace quon::prelude;
+namespace panic = quon::std::panic;
+
+namespace {
+std::mutex writes_lock;
+std::vector<std::string> stderr_writes;  // each write to descriptor 2, kept instead of shown
+}  // namespace
+
+extern "C" ssize_t write(int fd, const void* buf, size_t len) {
+  if (fd != 2) return static_cast<ssize_t>(syscall(SYS_write, fd, buf, len));
+  std::lock_guard<std::mutex> g(writes_lock);
+  stderr_writes.emplace_back(static_cast<const char*>(buf), len);
+  return static_cast<ssize_t>(len);
+}
+
+namespace {
+
+void panic_with(u64 thread, u64 round) {
+  (void)panic::catch_unwind(
+      [&] { quon::core::panicking::panic_fmt(format_args("panic {} of {}"_f, round, thread), {}); });
+}
+
+TEST(PanicReport, EachReportIsOneWrite) {
+  panic::set_backtrace_style(panic::BacktraceStyle::Off);
+  panic_with(0, 0);  // the first report also carries the backtrace note
+  ASSERT_EQ(stderr_writes.size(), 1u);
+  EXPECT_EQ(stderr_writes[0],
+            "thread '<unnamed>' panicked at 'panic 0 of 0', tests/std/panic_report_test.cpp:36:45\n"
+            "note: run with `QUON_BACKTRACE=1` environment variable to display a backtrace\n");
+
+  constexpr u64 THREADS = 4, ROUNDS = 50;
+  std::vector<std::thread> threads;
+  for (u64 t = 1; t <= THREADS; ++t)
+    threads.emplace_back([t] {
+      for (u64 i = 0; i < ROUNDS; ++i) panic_with(t, i);
+    });
+  for (auto& t : threads) t.join();
+  ASSERT_EQ(stderr_writes.size(), 1 + THREADS * ROUNDS);
+  for (usize i = 1; i < stderr_writes.size(); ++i) {
+    const std::string& w = stderr_writes[i];
+    EXPECT_TRUE(w.starts_with("thread '<unnamed>' panicked at 'panic ") &&
+                w.ends_with("', tests/std/panic_report_test.cpp:36:45\n") &&
+                w.find('\n') == w.size() - 1)
+        << w;
+  }
+}
+
+}  // namespace
