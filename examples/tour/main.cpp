@@ -1,7 +1,7 @@
 // A first tour of the library: formatting, floats, text, case mapping and CPU
-// features, buffers, collections, panics, threads, paths, the environment
-// and files. Run it with `./build.sh tour`; `./build.sh tour --panic` ends
-// with a panic that nothing catches.
+// features, buffers, collections, panics, threads, paths, the environment,
+// files and child processes. Run it with `./build.sh tour`;
+// `./build.sh tour --panic` ends with a panic that nothing catches.
 //
 // The program starts like every compiled Quon program: its `main` hands the
 // tour to the runtime (`lang_start`), which names the thread "main", runs the
@@ -184,6 +184,21 @@ void paths_and_environment() {
   }
 }
 
+void processes() {
+  println("== Processes"_f);
+  namespace process = quon::std::process;
+  quon::std::io::Result<process::Output> out =
+      process::Command::make("sh").arg("-c").arg("echo \"hello from $WHO\"; exit 3").env("WHO", "a child").output();
+  if (out.is_err()) {
+    println("could not run sh: {}"_f, std::move(out).unwrap_err());
+    return;
+  }
+  process::Output o = std::move(out).unwrap();
+  println("{:?}"_f, o);
+  Str said = quon::core::str::from_utf8(o.stdout.as_slice()).unwrap_or(Str(""));
+  println("the child said {:?} and ended with {}"_f, said, o.status);
+}
+
 void files() {
   println("== Files"_f);
   // A small tree in a fresh temporary directory: written, read, listed, removed.
@@ -216,6 +231,7 @@ void tour(bool panic_at_end) {
   threads();
   paths_and_environment();
   files();
+  processes();
   if (panic_at_end) {
     println("== An uncaught panic: exit status 101"_f);
     Option<i32> nothing = None;

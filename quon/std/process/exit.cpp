@@ -1,4 +1,4 @@
-#include "quon/std/process.hpp"
+#include "quon/std/process/exit.hpp"
 
 #include <stdlib.h>
 #include <unistd.h>
@@ -16,5 +16,7 @@ void exit(i32 code) {
 void abort() { sys::unix::abort_internal(); }
 
 u32 id() { return static_cast<u32>(::getpid()); }
+
+u32 parent_id() { return static_cast<u32>(::getppid()); }
 
 }  // namespace quon::std::process
