@@ -1,11 +1,111 @@
 #include "quon/std/sys_common/backtrace.hpp"
 
-namespace quon::std::sys_common::backtrace {
+#include <unistd.h>
 
-// Only the header for now: capturing and symbolizing frames come with the
-// backtrace module.
-core::fmt::Result print(core::fmt::Write& out, PrintFmt) {
-  return out.write_str("stack backtrace:\n");
+#include <cstring>
+
+#include "quon/core/fmt.hpp"
+#include "quon/std/backtrace_impl/print.hpp"
+#include "quon/std/sync/mutex.hpp"
+#include "quon/std/sys_common/no_destroy.hpp"
+
+namespace quon::std::sys_common::backtrace {
+namespace {
+
+using backtrace_impl::backtrace::libunwind::Frame;
+using backtrace_impl::print::BacktraceFmt;
+using backtrace_impl::print::BacktraceFrameFmt;
+using backtrace_impl::symbolize::Symbol;
+
+constinit NoDestroy<sync::Mutex<bool>> LOCK{false};
+// Set while this thread holds `LOCK`.
+thread_local bool HOLDS_LOCK = false;
+
+// The current directory, for the short style's "./" paths.
+Option<Vec<u8>> current_dir() {
+  Vec<u8> buf = Vec<u8>::with_capacity(512);
+  for (;;) {
+    if (::getcwd(reinterpret_cast<char*>(buf.as_ptr()), buf.capacity()) != nullptr) {
+      buf.set_len(::strlen(reinterpret_cast<const char*>(buf.as_ptr())));
+      return Some(::std::move(buf));
+    }
+    if (errno != ERANGE || buf.capacity() > (1u << 20)) return None;
+    buf.reserve(buf.capacity() * 2);
+  }
+}
+
+core::fmt::Result print_path(void* data, core::fmt::Formatter& f, Slice<const u8> file, PrintFmt style) {
+  const Option<Vec<u8>>& cwd = *static_cast<const Option<Vec<u8>>*>(data);
+  Option<Slice<const u8>> dir;
+  if (cwd.is_some()) dir = Some(cwd.unwrap_unchecked().as_slice());
+  return backtrace_impl::print::output_filename(f, file, style, dir);
+}
+
+bool contains(Option<Str> name, Str marker) { return name.is_some() && name.unwrap_unchecked().contains(marker); }
+
+core::fmt::Result print_frames(core::fmt::Formatter& f, PrintFmt style) {
+  Option<Vec<u8>> cwd = current_dir();
+  BacktraceFmt bt(f, style, {print_path, &cwd});
+  usize idx = 0;
+  bool start = style == PrintFmt::Full;
+  bool stop = false;
+  core::fmt::Result result = Ok();
+  backtrace_impl::backtrace::libunwind::trace_unsynchronized([&](const Frame& frame) {
+    if (style == PrintFmt::Short && idx > MAX_NB_FRAMES) return false;
+    bool hit = false;
+    // Made only when the frame prints, so skipped frames take no number.
+    Option<BacktraceFrameFmt> out;
+    backtrace_impl::symbolize::resolve_frame(frame, [&](const Symbol& symbol) {
+      hit = true;
+      if (style == PrintFmt::Short) {
+        Option<backtrace_impl::symbolize::SymbolName> name = symbol.name();
+        Option<Str> text = name.is_some() ? name.unwrap_unchecked().as_str() : None;
+        if (start && contains(text, "__quon_begin_short_backtrace")) {
+          stop = true;
+          return;
+        }
+        if (contains(text, "__quon_end_short_backtrace")) {
+          start = true;
+          return;
+        }
+      }
+      if (start && result.is_ok()) {
+        if (out.is_none()) out = Some(bt.frame());
+        result = out.unwrap_unchecked().symbol(frame, symbol);
+      }
+    });
+    if (stop) return false;
+    if (!hit && start && result.is_ok() && (style == PrintFmt::Full || frame.ip() != nullptr))
+      result = bt.frame().print_raw_with_column(frame.ip(), None, None, None, None);
+    idx += 1;
+    return result.is_ok();
+  });
+  return result;
+}
+
+}  // namespace
+
+bool with_lock(void (*f)(void* data), void* data) {
+  if (HOLDS_LOCK) return false;
+  sync::MutexGuard<bool> guard = [] {
+    auto locked = LOCK->lock();
+    if (locked.is_ok()) return ::std::move(locked).unwrap_unchecked();
+    return ::std::move(locked).unwrap_err_unchecked().into_inner();  // poison is ignored
+  }();
+  HOLDS_LOCK = true;
+  f(data);
+  HOLDS_LOCK = false;
+  return true;
+}
+
+core::fmt::Result print(core::fmt::Write& out, PrintFmt style) {
+  core::fmt::Formatter f(out);
+  core::fmt::Result result = f.write_str("stack backtrace:\n");
+  if (result.is_ok()) (void)with_lock([&] { result = print_frames(f, style); });
+  if (result.is_ok() && style == PrintFmt::Short)
+    result = f.write_str(
+        "note: Some details are omitted, run with `QUON_BACKTRACE=full` for a verbose backtrace.\n");
+  return result;
 }
 
 }  // namespace quon::std::sys_common::backtrace

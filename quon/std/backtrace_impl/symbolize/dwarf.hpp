@@ -1,0 +1,60 @@
+// The DWARF 4 and 5 reader: for an address, the function that holds it with
+// its chain of inlined calls, each with its source file, line and column.
+//
+//     dwarf::Context context(sections);
+//     for (dwarf::Frame& frame : context.find_frames(address)) ...
+//
+// Units are indexed by address when the context is made; a unit's line
+// program and function index are read the first time an address falls in
+// it. Malformed data never reads outside the sections: the part that fails
+// gives no answer.
+#pragma once
+
+#include "quon/alloc/boxed/box.hpp"
+#include "quon/alloc/vec.hpp"
+#include "quon/std/backtrace_impl/symbolize/bytes.hpp"
+
+namespace quon::std::backtrace_impl::symbolize::dwarf {
+
+struct Sections {
+  Bytes info, abbrev, line, str, line_str, str_offsets, addr, ranges, rnglists;
+};
+
+// One level of a call: the innermost first. `name` is the raw (linkage)
+// name; `file` is the joined path; line 0 means unknown.
+struct Frame {
+  Option<Bytes> name;
+  bool linkage_name = false;  // whether `name` is the mangled, qualified one
+  Vec<u8> file;
+  u32 line = 0;
+  u32 column = 0;
+};
+
+struct Unit;
+
+class QUON_EXPORT Context {
+ public:
+  explicit Context(Sections sections);
+  Context(Context&&);
+  Context& operator=(Context&&);
+  ~Context();
+
+  // Innermost first; empty when no unit covers the address.
+  Vec<Frame> find_frames(u64 address);
+  // The split-DWARF file named by the skeleton unit that covers the address.
+  Option<Bytes> dwo_name(u64 address);
+
+ private:
+  Sections sections_;
+  Vec<alloc::boxed::Box<Unit>> units_;  // by offset
+  struct UnitRange {
+    u64 begin, end;
+    usize unit;
+  };
+  Vec<UnitRange> ranges_;  // by begin
+  Option<usize> unit_at(u64 address);
+  Option<usize> unit_of_offset(u64 offset);
+  friend struct UnitReader;
+};
+
+}  // namespace quon::std::backtrace_impl::symbolize::dwarf
