@@ -131,6 +131,25 @@ Option<alloc::boxed::Box<Mapping>> create_mapping(const Library& library) {
                                                ::std::move(debug_file), ::std::move(storage)));
 }
 
+// A new image list; cached mappings of images still loaded at the same
+// place are kept, in their order.
+void reread_libraries(Cache& cache) {
+  Vec<Library> fresh = native_libraries();
+  Vec<CacheEntry> kept;
+  for (CacheEntry& entry : cache.mappings) {
+    const Library& old = cache.libraries.as_slice()[entry.library];
+    for (usize i = 0; i < fresh.len(); ++i) {
+      const Library& now = fresh.as_slice()[i];
+      if (now.bias == old.bias && now.name.as_slice() == old.name.as_slice()) {
+        kept.push(CacheEntry{i, ::std::move(entry.mapping)});
+        break;
+      }
+    }
+  }
+  cache.libraries = ::std::move(fresh);
+  cache.mappings = ::std::move(kept);
+}
+
 // The cached mapping of a library, moved to the front; created when missing.
 Option<Mapping&> mapping_for(Cache& cache, usize library) {
   for (usize i = 0; i < cache.mappings.len(); ++i) {
@@ -162,8 +181,7 @@ void resolve_address(void* addr, SymbolFn f, void* data) {
   Option<usize> library = library_at(cache, address);
   if (library.is_none()) {
     // Libraries opened since the list was read.
-    cache.mappings.clear();
-    cache.libraries = native_libraries();
+    reread_libraries(cache);
     library = library_at(cache, address);
     if (library.is_none()) return;
   }
