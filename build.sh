@@ -24,7 +24,7 @@ configure() {  # build-dir, extra cmake arguments...
   cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
 }
 
-base_packages=(cmake ninja-build g++ python3 libgtest-dev)
+base_packages=(cmake ninja-build g++ python3 libgtest-dev zlib1g-dev binutils)
 
 case "${1:-}" in
   tour)
@@ -35,7 +35,7 @@ case "${1:-}" in
     ./build/examples/tour "$@"
     ;;
   test)
-    need_packages "${base_packages[@]}" unicode-data clang-16 pkgconf libicu-dev
+    need_packages "${base_packages[@]}" unicode-data clang-16 pkgconf libicu-dev llvm
     configure build -DQUON_TESTS=ON -DQUON_EXAMPLES=ON
     ninja -C build
     ctest --test-dir build -j "$jobs" --output-on-failure

@@ -92,6 +92,7 @@ struct SymbolDebug {
 
 Backtrace Backtrace::create(void* ip) {
   Capture capture;
+  capture.frames.reserve(64);  // most stacks fit: no growth during the walk
   bool found = false;
   (void)sys_common::backtrace::with_lock([&] {
     backtrace_impl::backtrace::libunwind::trace_unsynchronized([&](const Frame& frame) {

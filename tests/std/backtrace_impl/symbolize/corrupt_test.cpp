@@ -19,7 +19,7 @@ namespace {
 // and looks up a few addresses; returns how many frames were found.
 usize exercise(const std::vector<u8>& bytes, const std::vector<u64>& addresses) {
   std::unique_ptr<u8[]> copy(new u8[bytes.size()]);
-  memcpy(copy.get(), bytes.data(), bytes.size());
+  if (!bytes.empty()) memcpy(copy.get(), bytes.data(), bytes.size());
   Option<symbolize::elf::Object> object = symbolize::elf::Object::parse({copy.get(), bytes.size()});
   if (object.is_none()) return 0;
   usize found = 0;
