@@ -18,8 +18,15 @@ using backtrace_impl::print::BacktraceFrameFmt;
 using backtrace_impl::symbolize::Symbol;
 
 constinit NoDestroy<sync::Mutex<bool>> LOCK{false};
-// Set while this thread holds `LOCK`.
-thread_local bool HOLDS_LOCK = false;
+// What this thread does under `LOCK`.
+enum class Held : u8 { Nothing, Report, Walk };
+thread_local Held HELD = Held::Nothing;
+
+sync::MutexGuard<bool> take_lock() {
+  auto locked = LOCK->lock();
+  if (locked.is_ok()) return ::std::move(locked).unwrap_unchecked();
+  return ::std::move(locked).unwrap_err_unchecked().into_inner();  // poison is ignored
+}
 
 // The current directory, for the short style's "./" paths.
 Option<Vec<u8>> current_dir() {
@@ -86,25 +93,37 @@ core::fmt::Result print_frames(core::fmt::Formatter& f, PrintFmt style) {
 }  // namespace
 
 bool with_lock(void (*f)(void* data), void* data) {
-  if (HOLDS_LOCK) return false;
-  sync::MutexGuard<bool> guard = [] {
-    auto locked = LOCK->lock();
-    if (locked.is_ok()) return ::std::move(locked).unwrap_unchecked();
-    return ::std::move(locked).unwrap_err_unchecked().into_inner();  // poison is ignored
-  }();
-  HOLDS_LOCK = true;
+  if (HELD == Held::Walk) return false;
+  Held before = HELD;
+  Option<sync::MutexGuard<bool>> guard;
+  if (before == Held::Nothing) guard = Some(take_lock());
+  HELD = Held::Walk;
   f(data);
-  HOLDS_LOCK = false;
+  HELD = before;
   return true;
+}
+
+void with_report_lock(void (*f)(void* data), void* data) {
+  if (HELD != Held::Nothing) return f(data);
+  sync::MutexGuard<bool> guard = take_lock();
+  HELD = Held::Report;
+  f(data);
+  HELD = Held::Nothing;
 }
 
 core::fmt::Result print(core::fmt::Write& out, PrintFmt style) {
   core::fmt::Formatter f(out);
-  core::fmt::Result result = f.write_str("stack backtrace:\n");
-  if (result.is_ok()) (void)with_lock([&] { result = print_frames(f, style); });
-  if (result.is_ok() && style == PrintFmt::Short)
-    result = f.write_str(
-        "note: Some details are omitted, run with `QUON_BACKTRACE=full` for a verbose backtrace.\n");
+  // Under the lock, so that two threads' backtraces never interleave.
+  auto whole = [&](bool walk) {
+    core::fmt::Result result = f.write_str("stack backtrace:\n");
+    if (result.is_ok() && walk) result = print_frames(f, style);
+    if (result.is_ok() && style == PrintFmt::Short)
+      result = f.write_str(
+          "note: Some details are omitted, run with `QUON_BACKTRACE=full` for a verbose backtrace.\n");
+    return result;
+  };
+  core::fmt::Result result = Ok();
+  if (!with_lock([&] { result = whole(true); })) result = whole(false);
   return result;
 }
 

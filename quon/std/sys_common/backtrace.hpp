@@ -28,12 +28,20 @@ QUON_EXPORT core::fmt::Result print(core::fmt::Write& out, PrintFmt format);
 
 // Runs `f(data)` holding the lock that serialises every stack walk and
 // symbol lookup of the process (the unwinder and the symbol cache are not
-// safe to share); false, without running it, when this thread holds it.
+// safe to share); false, without running it, when this thread is already
+// walking or resolving (a panic there would wait on itself).
 QUON_EXPORT bool with_lock(void (*f)(void* data), void* data);
+// Runs `f(data)` holding the same lock, for a whole panic report: walks
+// inside it do not lock again, and reports of two threads never interleave.
+QUON_EXPORT void with_report_lock(void (*f)(void* data), void* data);
 
 template <class F>
 bool with_lock(F&& f) {
   return with_lock([](void* data) { (*static_cast<F*>(data))(); }, static_cast<void*>(&f));
+}
+template <class F>
+void with_report_lock(F&& f) {
+  with_report_lock([](void* data) { (*static_cast<F*>(data))(); }, static_cast<void*>(&f));
 }
 
 namespace detail {
