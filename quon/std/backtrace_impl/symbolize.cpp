@@ -33,6 +33,24 @@ struct Library {
   bool has_file;  // the vdso lives only in memory
 };
 
+// A split-DWARF file of one skeleton unit, mapped and parsed.
+struct Dwo {
+  Mmap file;
+  DebugSections storage;
+  dwarf::Context context;
+
+  Dwo(Mmap file, DebugSections storage, Bytes addr, const dwarf::Context::Skeleton& skeleton)
+      : file(::std::move(file)),
+        storage(::std::move(storage)),
+        context(dwarf::Context::split(this->storage.sections, addr, skeleton.addr_base, skeleton.base_address)) {}
+};
+
+// One cache slot per skeleton unit: loaded, or failed (remembered too).
+struct DwoSlot {
+  usize unit;
+  Option<alloc::boxed::Box<Dwo>> dwo;
+};
+
 // An image's files mapped and parsed: its symbol table, and the debug
 // information found for it (in the image or in a separate debug file).
 struct Mapping {
@@ -41,6 +59,7 @@ struct Mapping {
   elf::Object symbols;
   DebugSections storage;
   dwarf::Context context;
+  Vec<DwoSlot> dwos;
 
   Mapping(Mmap image, elf::Object symbols, Option<Mmap> debug_file, DebugSections storage)
       : image(::std::move(image)),
@@ -150,6 +169,47 @@ void reread_libraries(Cache& cache) {
   cache.mappings = ::std::move(kept);
 }
 
+Option<alloc::boxed::Box<Dwo>> open_dwo(const Mapping& mapping, const dwarf::Context::Skeleton& skeleton) {
+  Vec<u8> path;
+  if (skeleton.dwo_name.len > 0 && skeleton.dwo_name.ptr[0] != '/' && skeleton.comp_dir.len > 0) {
+    path.extend_from_slice(bytes_of(skeleton.comp_dir));
+    path.push('/');
+  }
+  path.extend_from_slice(bytes_of(skeleton.dwo_name));
+  Option<Mmap> file = Mmap::open(path.as_slice());
+  if (file.is_none()) return None;
+  Option<elf::Object> object = elf::Object::parse(file.unwrap_unchecked().bytes());
+  if (object.is_none()) return None;
+  DebugSections storage = DebugSections::load(object.unwrap_unchecked(), true);
+  return Some(alloc::boxed::Box<Dwo>::make(::std::move(file).unwrap_unchecked(), ::std::move(storage),
+                                           mapping.storage.sections.addr, skeleton));
+}
+
+// The frames from the split-DWARF file of the skeleton unit covering `svma`:
+// its inlined levels, with the innermost location from the image's own line
+// table. Empty when there is no such file.
+Vec<dwarf::Frame> split_frames(Mapping& mapping, u64 svma, Vec<dwarf::Frame>& skeleton_frames) {
+  Option<dwarf::Context::Skeleton> skeleton = mapping.context.skeleton(svma);
+  if (skeleton.is_none()) return {};
+  DwoSlot* slot = nullptr;
+  for (DwoSlot& s : mapping.dwos)
+    if (s.unit == skeleton.unwrap_unchecked().unit) slot = &s;
+  if (slot == nullptr) {
+    mapping.dwos.push(DwoSlot{skeleton.unwrap_unchecked().unit, open_dwo(mapping, skeleton.unwrap_unchecked())});
+    slot = &mapping.dwos.as_mut_slice()[mapping.dwos.len() - 1];
+  }
+  if (slot->dwo.is_none()) return {};
+  Vec<dwarf::Frame> frames = slot->dwo.unwrap_unchecked()->context.find_frames(svma);
+  if (!frames.is_empty() && !skeleton_frames.is_empty()) {
+    dwarf::Frame& innermost = frames.as_mut_slice()[0];
+    dwarf::Frame& located = skeleton_frames.as_mut_slice()[0];
+    innermost.file = ::std::move(located.file);
+    innermost.line = located.line;
+    innermost.column = located.column;
+  }
+  return frames;
+}
+
 // The cached mapping of a library, moved to the front; created when missing.
 Option<Mapping&> mapping_for(Cache& cache, usize library) {
   for (usize i = 0; i < cache.mappings.len(); ++i) {
@@ -191,6 +251,8 @@ void resolve_address(void* addr, SymbolFn f, void* data) {
   u64 svma = address - cache.libraries.as_slice()[library.unwrap_unchecked()].bias;
 
   Vec<dwarf::Frame> frames = mapping.context.find_frames(svma);
+  Vec<dwarf::Frame> split = split_frames(mapping, svma, frames);
+  if (!split.is_empty()) frames = ::std::move(split);
   if (!frames.is_empty()) {
     for (usize i = 0; i < frames.len(); ++i) {
       const dwarf::Frame& frame = frames.as_slice()[i];

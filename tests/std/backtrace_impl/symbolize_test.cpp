@@ -90,6 +90,7 @@ const fixture::Variant AGREE[] = {
     {"dwarf4", "-gdwarf-4", ""},
     {"compressed", "-g -gz", ""},
     {"lines", "-g1", ""},
+    {"split", "-g -gsplit-dwarf", ""},
     {"stripped", "-g", "strip -s \"$LIB\""},
     {"debuglink", "-g",
      "objcopy --only-keep-debug \"$LIB\" \"$LIB.debug\" && strip -g \"$LIB\" && "
@@ -98,13 +99,18 @@ const fixture::Variant AGREE[] = {
 
 TEST(Symbolize, AnswersAsLlvmSymbolizerDoes) {
   fixture::Dir dir;
+  std::string first;
   for (const fixture::Variant& v : AGREE) {
     SCOPED_TRACE(v.name);
     std::string lib = fixture::build(dir, v);
+    if (first.empty()) first = lib;
     Loaded l = load(lib);
     std::vector<uintptr_t> svmas;
     for (size_t off = 0; off < l.size; ++off) svmas.push_back(l.entry + off);
-    std::vector<Levels> want = oracle(lib, svmas);
+    // llvm-symbolizer does not follow the inlined ranges of GCC's split
+    // files: the split library, the same code, is checked against the first.
+    bool split = std::string(v.name) == "split";
+    std::vector<Levels> want = oracle(split ? first : lib, svmas);
     ASSERT_EQ(want.size(), svmas.size());
     size_t deepest = 0;
     for (size_t i = 0; i < svmas.size(); ++i) {
@@ -121,16 +127,15 @@ TEST(Symbolize, AnswersAsLlvmSymbolizerDoes) {
   }
 }
 
-TEST(Symbolize, SplitDwarfGivesTheSkeletonsLinesAndTheSymbolName) {
+TEST(Symbolize, SplitDwarfWithoutItsFileGivesTheSkeletonsLinesAndTheSymbolName) {
   fixture::Dir dir;
-  std::string lib = fixture::build(dir, {"split", "-g -gsplit-dwarf", ""});
+  std::string lib = fixture::build(dir, {"gone", "-g -gsplit-dwarf", "rm \"$LIB\"-fixture.dwo"});
   Loaded l = load(lib);
-  std::vector<Levels> want = oracle(lib, {l.entry});
   Levels got = ours(reinterpret_cast<void*>(l.base + l.entry));
   ASSERT_EQ(got.size(), 1u);
   EXPECT_EQ(got[0].name, "fixture_entry");
   // The innermost location comes from the line table in the library itself.
-  EXPECT_EQ(got[0].location, want[0][0].location);
+  EXPECT_EQ(got[0].location, dir.file("fixture.cpp") + ":16:63");
 }
 
 TEST(Symbolize, KeepsTheFourMostRecentlyUsedLibrariesInOrder) {

@@ -686,7 +686,15 @@ struct UnitReader {
   }
 };
 
-Context::Context(Sections sections) : sections_(sections) {
+Context::Context(Sections sections) : Context(sections, None) {}
+
+Context Context::split(Sections dwo, Bytes addr, u64 addr_base, u64 base_address) {
+  dwo.addr = addr;
+  return Context(dwo, Some(SplitBases{addr_base, base_address}));
+}
+
+Context::Context(Sections sections, Option<SplitBases> split)
+    : sections_(sections), split_(split.is_some()) {
   UnitReader reader{*this, sections_};
   Reader r(sections_.info);
   Vec<Range> ranges;
@@ -716,7 +724,19 @@ Context::Context(Sections sections) : sections_(sections) {
       u.addr_size = h.u8_();
     }
     if (!h.ok() || u.version < 2 || u.version > 5 || (u.addr_size != 4 && u.addr_size != 8)) continue;
-    if (u.unit_type != UT_COMPILE && u.unit_type != UT_PARTIAL && u.unit_type != UT_SKELETON) continue;
+    bool wanted = split_ ? u.unit_type == UT_SPLIT_COMPILE || (u.version < 5 && u.unit_type == UT_COMPILE)
+                         : u.unit_type == UT_COMPILE || u.unit_type == UT_PARTIAL || u.unit_type == UT_SKELETON;
+    if (!wanted) continue;
+    if (split_) {
+      // A split unit's bases are implied: past the headers of its own
+      // sections, and the skeleton's address table; its line table (files
+      // only) starts its line section.
+      u.addr_base = split.unwrap_unchecked().addr_base;
+      bool v5 = u.version >= 5;
+      u.str_offsets_base = v5 ? (dwarf64 ? 16 : 8) : 0;
+      u.rnglists_base = v5 ? (dwarf64 ? 20 : 12) : 0;
+      u.stmt_list = Some(u64{0});
+    }
     if (!UnitReader::parse_abbrevs(sections_.abbrev, abbrev_offset, u.abbrevs)) continue;
     u.dies = reader.offset_of(h);
 
@@ -759,7 +779,7 @@ Context::Context(Sections sections) : sections_(sections) {
         default: break;
       }
     }
-    u.base_address = attrs.low.unwrap_or(0);
+    u.base_address = attrs.low.unwrap_or(split_ ? split.unwrap_unchecked().base_address : 0);
     ranges.clear();
     (void)reader.ranges(u, attrs.low, attrs.high, attrs.ranges, ranges);
     usize index = units_.len();
@@ -798,14 +818,19 @@ Option<usize> Context::unit_of_offset(u64 offset) {
 Vec<Frame> Context::find_frames(u64 address) {
   Vec<Frame> frames;
   Option<usize> unit = unit_at(address);
+  // A split file holds one unit, whose ranges the skeleton has.
+  if (unit.is_none() && split_ && units_.len() == 1) unit = Some(usize{0});
   if (unit.is_some()) UnitReader{*this, sections_}.find_frames(*units_[unit.unwrap_unchecked()], address, frames);
   return frames;
 }
 
-Option<Bytes> Context::dwo_name(u64 address) {
+Option<Context::Skeleton> Context::skeleton(u64 address) {
   Option<usize> unit = unit_at(address);
   if (unit.is_none()) return None;
-  return units_[unit.unwrap_unchecked()]->dwo_name;
+  const Unit& u = *units_[unit.unwrap_unchecked()];
+  if (u.dwo_name.is_none()) return None;
+  return Some(Skeleton{unit.unwrap_unchecked(), u.dwo_name.unwrap_unchecked(), u.comp_dir, u.addr_base,
+                       u.base_address});
 }
 
 }  // namespace quon::std::backtrace_impl::symbolize::dwarf

@@ -35,17 +35,32 @@ struct Unit;
 class QUON_EXPORT Context {
  public:
   explicit Context(Sections sections);
+  // The context of a split-DWARF file: its addresses are in the skeleton's
+  // `.debug_addr` (`addr` from `addr_base` on), its ranges relative to the
+  // skeleton's base address.
+  static Context split(Sections dwo, Bytes addr, u64 addr_base, u64 base_address);
   Context(Context&&);
   Context& operator=(Context&&);
   ~Context();
 
   // Innermost first; empty when no unit covers the address.
   Vec<Frame> find_frames(u64 address);
-  // The split-DWARF file named by the skeleton unit that covers the address.
-  Option<Bytes> dwo_name(u64 address);
+  // The skeleton unit that covers the address, naming its split-DWARF file.
+  struct Skeleton {
+    usize unit;  // its index, one cache slot per skeleton
+    Bytes dwo_name, comp_dir;
+    u64 addr_base, base_address;
+  };
+  Option<Skeleton> skeleton(u64 address);
 
  private:
+  struct SplitBases {
+    u64 addr_base, base_address;
+  };
+  Context(Sections sections, Option<SplitBases> split);
+
   Sections sections_;
+  bool split_ = false;
   Vec<alloc::boxed::Box<Unit>> units_;  // by offset
   struct UnitRange {
     u64 begin, end;

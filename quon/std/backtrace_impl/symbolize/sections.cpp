@@ -2,6 +2,8 @@
 
 #include <zlib.h>
 
+#include <cstdio>
+
 #include "quon/alloc/alloc.hpp"
 
 namespace quon::std::backtrace_impl::symbolize {
@@ -54,9 +56,11 @@ Option<Vec<u8>> decompress(Bytes section) {
   return Some(::std::move(out));
 }
 
-DebugSections DebugSections::load(const elf::Object& object) {
+DebugSections DebugSections::load(const elf::Object& object, bool dwo) {
   DebugSections d;
-  auto get = [&](const char* name) -> Bytes {
+  auto get = [&](const char* base) -> Bytes {
+    char name[32];
+    ::snprintf(name, sizeof name, "%s%s", base, dwo ? ".dwo" : "");
     Option<const elf::Section&> section = object.section_header(name);
     if (section.is_none()) return {};
     const elf::Section& s = section.unwrap_unchecked();

@@ -11,8 +11,9 @@ struct QUON_EXPORT DebugSections {
   dwarf::Sections sections;
   Vec<Vec<u8>> decompressed;
 
-  // A missing or undecodable section reads as empty.
-  static DebugSections load(const elf::Object& object);
+  // A missing or undecodable section reads as empty. A split-DWARF file's
+  // sections carry the suffix ".dwo".
+  static DebugSections load(const elf::Object& object, bool dwo = false);
 };
 
 // The contents of an `SHF_COMPRESSED` section; `None` when malformed.
