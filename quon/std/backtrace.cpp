@@ -1,7 +1,5 @@
 #include "quon/std/backtrace.hpp"
 
-#include <unistd.h>
-
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
@@ -57,19 +55,6 @@ void resolve(Capture& capture) {
       });
     }
   });
-}
-
-Option<Vec<u8>> current_dir() {
-  char buf[4096];
-  if (::getcwd(buf, sizeof buf) == nullptr) return None;
-  return Some(copy(Slice<const u8>::from_raw_parts(reinterpret_cast<const u8*>(buf), ::strlen(buf))));
-}
-
-core::fmt::Result print_path(void* data, core::fmt::Formatter& f, Slice<const u8> file, PrintFmt style) {
-  const Option<Vec<u8>>& cwd = *static_cast<const Option<Vec<u8>>*>(data);
-  Option<Slice<const u8>> dir;
-  if (cwd.is_some()) dir = Some(cwd.unwrap_unchecked().as_slice());
-  return backtrace_impl::print::output_filename(f, file, style, dir);
 }
 
 Option<backtrace_impl::symbolize::SymbolName> name_of(const BacktraceSymbol& symbol) {
@@ -170,8 +155,8 @@ Result Display<Backtrace>::fmt(const Backtrace& bt, Formatter& f) {
   const ::quon::std::backtrace::Capture& capture = *bt.resolved();
   auto style = f.alternate() ? ::quon::std::backtrace_impl::print::PrintFmt::Full
                              : ::quon::std::backtrace_impl::print::PrintFmt::Short;
-  Option<Vec<u8>> cwd = ::quon::std::backtrace::current_dir();
-  ::quon::std::backtrace_impl::print::BacktraceFmt out(f, style, {::quon::std::backtrace::print_path, &cwd});
+  Option<Vec<u8>> cwd = ::quon::std::backtrace_impl::print::current_dir();
+  ::quon::std::backtrace_impl::print::BacktraceFmt out(f, style, ::quon::std::backtrace_impl::print::print_path_with(cwd));
   usize first = style == ::quon::std::backtrace_impl::print::PrintFmt::Full ? 0 : capture.actual_start;
   for (usize i = first; i < capture.frames.len(); ++i) {
     const ::quon::std::backtrace::BacktraceFrame& frame = capture.frames.as_slice()[i];
@@ -196,7 +181,7 @@ Result Debug<Backtrace>::fmt(const Backtrace& bt, Formatter& f) {
     case BacktraceStatus::Captured: break;
   }
   const ::quon::std::backtrace::Capture& capture = *bt.resolved();
-  Option<Vec<u8>> cwd = ::quon::std::backtrace::current_dir();
+  Option<Vec<u8>> cwd = ::quon::std::backtrace_impl::print::current_dir();
   QUON_TRY(f.write_str("Backtrace "));
   builders::DebugList list = f.debug_list();
   for (usize i = capture.actual_start; i < capture.frames.len(); ++i) {

@@ -70,7 +70,7 @@ struct FrameLayout {
 template <>
 struct quon::core::fmt::Display<FrameLayout> {
   static Result fmt(const FrameLayout& layout, Formatter& f) {
-    print::PrintPath path{[](void*, Formatter& out, Slice<const u8> file, print::PrintFmt style) {
+    print::PrintPath path{[](const void*, Formatter& out, Slice<const u8> file, print::PrintFmt style) {
                             return print::output_filename(out, file, style, Some(bytes("/w")));
                           },
                           nullptr};

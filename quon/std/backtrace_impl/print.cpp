@@ -1,5 +1,8 @@
 #include "quon/std/backtrace_impl/print.hpp"
 
+#include <errno.h>
+#include <unistd.h>
+
 #include <cstring>
 
 #include "quon/core/fmt.hpp"
@@ -66,6 +69,28 @@ Result output_filename(core::fmt::Formatter& f, Slice<const u8> file, PrintFmt s
     }
   }
   return core::str::lossy::display_fmt(file, f);
+}
+
+Option<Vec<u8>> current_dir() {
+  Vec<u8> buf = Vec<u8>::with_capacity(512);
+  for (;;) {
+    if (::getcwd(reinterpret_cast<char*>(buf.as_ptr()), buf.capacity()) != nullptr) {
+      buf.set_len(::strlen(reinterpret_cast<const char*>(buf.as_ptr())));
+      return Some(::std::move(buf));
+    }
+    if (errno != ERANGE || buf.capacity() > (1u << 20)) return None;
+    buf.reserve(buf.capacity() * 2);
+  }
+}
+
+PrintPath print_path_with(const Option<Vec<u8>>& cwd) {
+  auto print = [](const void* data, core::fmt::Formatter& f, Slice<const u8> file, PrintFmt style) {
+    const Option<Vec<u8>>& dir = *static_cast<const Option<Vec<u8>>*>(data);
+    Option<Slice<const u8>> view;
+    if (dir.is_some()) view = Some(dir.unwrap_unchecked().as_slice());
+    return output_filename(f, file, style, view);
+  };
+  return PrintPath{print, &cwd};
 }
 
 }  // namespace quon::std::backtrace_impl::print

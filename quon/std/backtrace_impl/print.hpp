@@ -8,6 +8,7 @@
 // frame is a continuation line under the same number.
 #pragma once
 
+#include "quon/alloc/vec.hpp"
 #include "quon/core/fmt/formatter.hpp"
 #include "quon/std/backtrace_impl/symbolize.hpp"
 #include "quon/std/sys_common/backtrace.hpp"
@@ -21,8 +22,8 @@ inline constexpr usize HEX_WIDTH = 2 + 2 * sizeof(void*);
 
 // Prints a file name; `data` is the printer's own state.
 struct PrintPath {
-  core::fmt::Result (*print)(void* data, core::fmt::Formatter& f, Slice<const u8> file, PrintFmt style);
-  void* data;
+  core::fmt::Result (*print)(const void* data, core::fmt::Formatter& f, Slice<const u8> file, PrintFmt style);
+  const void* data;
 };
 
 class BacktraceFrameFmt;
@@ -73,5 +74,10 @@ inline BacktraceFrameFmt BacktraceFmt::frame() { return BacktraceFrameFmt(*this)
 // otherwise as the path's text (U+FFFD for invalid bytes).
 QUON_EXPORT core::fmt::Result output_filename(core::fmt::Formatter& f, Slice<const u8> file, PrintFmt style,
                                               Option<Slice<const u8>> cwd);
+
+// The current directory, when it can be read.
+QUON_EXPORT Option<Vec<u8>> current_dir();
+// Prints file names through `output_filename` with `cwd`, which must outlive it.
+QUON_EXPORT PrintPath print_path_with(const Option<Vec<u8>>& cwd);
 
 }  // namespace quon::std::backtrace_impl::print

@@ -1,7 +1,5 @@
 #include "quon/std/sys_common/backtrace.hpp"
 
-#include <unistd.h>
-
 #include <cstring>
 
 #include "quon/core/fmt.hpp"
@@ -28,31 +26,11 @@ sync::MutexGuard<bool> take_lock() {
   return ::std::move(locked).unwrap_err_unchecked().into_inner();  // poison is ignored
 }
 
-// The current directory, for the short style's "./" paths.
-Option<Vec<u8>> current_dir() {
-  Vec<u8> buf = Vec<u8>::with_capacity(512);
-  for (;;) {
-    if (::getcwd(reinterpret_cast<char*>(buf.as_ptr()), buf.capacity()) != nullptr) {
-      buf.set_len(::strlen(reinterpret_cast<const char*>(buf.as_ptr())));
-      return Some(::std::move(buf));
-    }
-    if (errno != ERANGE || buf.capacity() > (1u << 20)) return None;
-    buf.reserve(buf.capacity() * 2);
-  }
-}
-
-core::fmt::Result print_path(void* data, core::fmt::Formatter& f, Slice<const u8> file, PrintFmt style) {
-  const Option<Vec<u8>>& cwd = *static_cast<const Option<Vec<u8>>*>(data);
-  Option<Slice<const u8>> dir;
-  if (cwd.is_some()) dir = Some(cwd.unwrap_unchecked().as_slice());
-  return backtrace_impl::print::output_filename(f, file, style, dir);
-}
-
 bool contains(Option<Str> name, Str marker) { return name.is_some() && name.unwrap_unchecked().contains(marker); }
 
 core::fmt::Result print_frames(core::fmt::Formatter& f, PrintFmt style) {
-  Option<Vec<u8>> cwd = current_dir();
-  BacktraceFmt bt(f, style, {print_path, &cwd});
+  Option<Vec<u8>> cwd = backtrace_impl::print::current_dir();
+  BacktraceFmt bt(f, style, backtrace_impl::print::print_path_with(cwd));
   usize idx = 0;
   bool start = style == PrintFmt::Full;
   bool stop = false;
