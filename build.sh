@@ -25,6 +25,10 @@ configure() {  # build-dir, extra cmake arguments...
 }
 
 base_packages=(cmake ninja-build g++ python3 libgtest-dev zlib1g-dev binutils)
+# The peers the benchmarks measure against.
+bench_packages=(libbenchmark-dev libfmt-dev libicu-dev libabsl-dev pdqsort-dev
+  libdouble-conversion-dev libdragonbox-dev libconcurrentqueue-dev libatomic-queue-dev libboost-dev
+  libsodium-dev pkg-config)
 
 case "${1:-}" in
   tour)
@@ -49,7 +53,7 @@ case "${1:-}" in
     ctest --test-dir build-tsan -j "$jobs" --output-on-failure -L concurrency
     ;;
   bench)
-    need_packages "${base_packages[@]}" libbenchmark-dev libfmt-dev libicu-dev
+    need_packages "${base_packages[@]}" "${bench_packages[@]}"
     configure build-bench -DCMAKE_BUILD_TYPE=Release -DQUON_TESTS=OFF -DQUON_EXAMPLES=OFF -DQUON_BENCH=ON
     ninja -C build-bench
     shift

@@ -31,7 +31,7 @@ class Cow {
   static Cow borrowed(B view) { return Cow(view); }
   static Cow owned(Owned value) { return Cow(::std::move(value)); }
 
-  Cow(Cow&& other) : owned_flag_(other.owned_flag_) {
+  Cow(Cow&& other) noexcept : owned_flag_(other.owned_flag_) {
     if (owned_flag_)
       ::std::construct_at(&owned_, ::std::move(other.owned_));
     else

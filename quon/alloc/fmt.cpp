@@ -4,8 +4,7 @@
 
 namespace quon::alloc::fmt {
 
-String format_inner(core::fmt::Arguments args) {
-  String out = String::with_capacity(args.estimated_capacity());
+void format_into(String& out, core::fmt::Arguments args) {
   string::StringWrite sink(out);
   core::fmt::Result r = core::fmt::write(sink, args);
   if (r.is_err()) {
@@ -13,7 +12,6 @@ String format_inner(core::fmt::Arguments args) {
     core::panicking::panic_fmt(
         format_args("a formatting trait implementation returned an error: {:?}"_f, e), Location{});
   }
-  return out;
 }
 
 }  // namespace quon::alloc::fmt

@@ -9,9 +9,18 @@
 
 namespace quon::alloc::fmt {
 
-// The output of `args`, in a string pre-sized from the literal text.
+// Appends the output of `args` to `out`.
 // Panics: a formatting function returned an error.
-QUON_EXPORT String format_inner(core::fmt::Arguments args);
+QUON_EXPORT void format_into(String& out, core::fmt::Arguments args);
+
+// The output of `args`, in a string pre-sized from the literal text. Inline,
+// so that the string belongs to the caller's frame while the arguments'
+// formatting functions run: one that panics leaves no buffer behind.
+inline String format_inner(core::fmt::Arguments args) {
+  String out = String::with_capacity(args.estimated_capacity());
+  format_into(out, args);
+  return out;
+}
 
 // The text of `args`; a record with no arguments is copied without running.
 inline String format(core::fmt::Arguments args) {

@@ -77,7 +77,7 @@ class RawVec {
     return RawVec(reinterpret_cast<u8*>(ptr), cap);
   }
 
-  RawVec(RawVec&& other) : buf_(other.buf_) { other.buf_ = {dangling(), 0}; }
+  RawVec(RawVec&& other) noexcept : buf_(other.buf_) { other.buf_ = {dangling(), 0}; }
   RawVec& operator=(RawVec&& other) {
     if (this != &other) {
       release();

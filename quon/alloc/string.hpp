@@ -21,6 +21,8 @@
 #include "quon/config.hpp"
 #include "quon/core/char_/char.hpp"
 #include "quon/core/fmt.hpp"
+#include "quon/core/hash/hash.hpp"
+#include "quon/core/panicking/assertion.hpp"
 #include "quon/core/slice/index.hpp"
 #include "quon/core/str/converts.hpp"
 #include "quon/core/str/validations.hpp"
@@ -140,19 +142,19 @@ class String {
   // Inserts at byte `index`. Panics: `index` is not a char boundary
   // ("assertion failed: self.is_char_boundary(idx)").
   void insert(usize index, Char c, Location loc = {}) {
-    check_boundary(index, "assertion failed: self.is_char_boundary(idx)", loc);
+    check_boundary(index, core::panicking::assertion::message<"self.is_char_boundary(idx)">(), loc);
     u8 buf[4];
     insert_bytes(index, Slice<const u8>::from_raw_parts(buf, c.encode_utf8_raw(buf)));
   }
   void insert_str(usize index, Str text, Location loc = {}) {
-    check_boundary(index, "assertion failed: self.is_char_boundary(idx)", loc);
+    check_boundary(index, core::panicking::assertion::message<"self.is_char_boundary(idx)">(), loc);
     insert_bytes(index, text.as_bytes());
   }
   // Drops everything from byte `new_len` on. Panics: not a char boundary
   // ("assertion failed: self.is_char_boundary(new_len)").
   void truncate(usize new_len, Location loc = {}) {
     if (new_len >= len()) return;
-    check_boundary(new_len, "assertion failed: self.is_char_boundary(new_len)", loc);
+    check_boundary(new_len, core::panicking::assertion::message<"self.is_char_boundary(new_len)">(), loc);
     vec_.set_len(new_len);
   }
   void clear() { vec_.clear(); }
@@ -266,8 +268,8 @@ class Drain {
 inline Drain String::drain(usize start, usize end, Location loc) {
   if (start > end) core::slice::index::slice_index_order_fail(start, end, loc);
   if (end > len()) core::slice::index::slice_end_index_len_fail(end, len(), loc);
-  check_boundary(start, "assertion failed: self.is_char_boundary(start)", loc);
-  check_boundary(end, "assertion failed: self.is_char_boundary(end)", loc);
+  check_boundary(start, core::panicking::assertion::message<"self.is_char_boundary(start)">(), loc);
+  check_boundary(end, core::panicking::assertion::message<"self.is_char_boundary(end)">(), loc);
   return Drain(this, start, end);
 }
 
@@ -353,3 +355,16 @@ struct Display<::quon::alloc::string::FromUtf16Error> {
   }
 };
 }  // namespace quon::core::fmt
+
+namespace quon::core::hash {
+// As its text, so that a `Str` finds a `String` key.
+template <>
+struct Hash<::quon::alloc::string::String> {
+  template <class H>
+  QUON_INLINE static void hash(const ::quon::alloc::string::String& s, H& state) {
+    Hash<str::Str>::hash(s.as_str(), state);
+  }
+};
+template <>
+inline constexpr bool is_equivalent<str::Str, ::quon::alloc::string::String> = true;
+}  // namespace quon::core::hash

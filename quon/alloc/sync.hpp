@@ -45,7 +45,7 @@ class Arc {
     return Arc(::new (p) Block(::std::forward<A>(args)...));
   }
 
-  Arc(Arc&& other) : block_(::std::exchange(other.block_, nullptr)) {}
+  Arc(Arc&& other) noexcept : block_(::std::exchange(other.block_, nullptr)) {}
   Arc& operator=(Arc&& other) {
     if (this != &other) {
       release();

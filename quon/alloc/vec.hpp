@@ -18,7 +18,9 @@
 
 #include "quon/alloc/boxed/slice.hpp"
 #include "quon/alloc/raw_vec.hpp"
+#include "quon/alloc/slice.hpp"
 #include "quon/core/fmt.hpp"
+#include "quon/core/hash/hash.hpp"
 #include "quon/core/option.hpp"
 #include "quon/core/panicking.hpp"
 #include "quon/core/slice/slice.hpp"
@@ -58,7 +60,7 @@ class Vec {
     return Vec(raw_vec::RawVec<T>::from_raw_parts(ptr, cap), len);
   }
 
-  Vec(Vec&& other) : buf_(::std::move(other.buf_)), len_(other.len_) { other.len_ = 0; }
+  Vec(Vec&& other) noexcept : buf_(::std::move(other.buf_)), len_(other.len_) { other.len_ = 0; }
   Vec& operator=(Vec&& other) {
     if (this != &other) {
       clear();
@@ -72,7 +74,8 @@ class Vec {
   Vec& operator=(const Vec&) = delete;
   // Always inline: an out-of-line call in a cleanup path would keep the
   // vector in memory, costing every push in a loop a store and a load.
-  QUON_INLINE ~Vec() { clear(); }
+  // Elements whose destructor may panic make the vector's destructor throwing too.
+  QUON_INLINE ~Vec() noexcept(::std::is_nothrow_destructible_v<T>) { clear(); }
 
   // An element-wise copy with capacity equal to the length.
   Vec clone() const { return from_slice(as_slice()); }
@@ -230,6 +233,26 @@ class Vec {
     }
   }
 
+  // Sorts the elements in place, as `Slice::sort` and its forms do.
+  void sort() { as_mut_slice().sort(); }
+  template <class F>
+  void sort_by(F compare) {
+    as_mut_slice().sort_by(::std::move(compare));
+  }
+  template <class F>
+  void sort_by_key(F key) {
+    as_mut_slice().sort_by_key(::std::move(key));
+  }
+  void sort_unstable() { as_mut_slice().sort_unstable(); }
+  template <class F>
+  void sort_unstable_by(F compare) {
+    as_mut_slice().sort_unstable_by(::std::move(compare));
+  }
+  template <class F>
+  void sort_unstable_by_key(F key) {
+    as_mut_slice().sort_unstable_by_key(::std::move(key));
+  }
+
   // Safety: `len` <= capacity and elements [0, len) initialised.
   void set_len(usize len) { len_ = len; }
   // Spare capacity after the elements.
@@ -251,6 +274,10 @@ class Vec {
   template <class U>
   bool operator==(const Vec<U>& other) const {
     return as_slice() == other.as_slice();
+  }
+  template <class U>
+  bool operator==(Slice<U> other) const {
+    return as_slice() == other;
   }
 
  private:
@@ -318,3 +345,16 @@ struct Debug<::quon::alloc::vec::Vec<T>> {
   }
 };
 }  // namespace quon::core::fmt
+
+namespace quon::core::hash {
+// As its elements' slice, so that a slice finds a `Vec` key.
+template <class T>
+struct Hash<::quon::alloc::vec::Vec<T>> {
+  template <class H>
+  static void hash(const ::quon::alloc::vec::Vec<T>& v, H& state) {
+    hash_slice(v.as_slice(), state);
+  }
+};
+template <class T>
+inline constexpr bool is_equivalent<Slice<const T>, ::quon::alloc::vec::Vec<T>> = true;
+}  // namespace quon::core::hash

@@ -94,7 +94,7 @@ class BoxedError {
   // from `into_raw`.
   static BoxedError from_raw(Error* ptr) { return BoxedError(ptr); }
 
-  BoxedError(BoxedError&& other) : ptr_(other.ptr_) { other.ptr_ = nullptr; }
+  BoxedError(BoxedError&& other) noexcept : ptr_(other.ptr_) { other.ptr_ = nullptr; }
   BoxedError& operator=(BoxedError&& other) {
     if (this != &other) {
       delete ptr_;

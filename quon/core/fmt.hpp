@@ -11,6 +11,7 @@
 #include "quon/core/fmt/arguments.hpp"
 #include "quon/core/fmt/builders.hpp"
 #include "quon/core/fmt/compile/format_string.hpp"
+#include "quon/core/fmt/float_.hpp"
 #include "quon/core/fmt/formatter.hpp"
 #include "quon/core/fmt/impls.hpp"
 #include "quon/core/fmt/num.hpp"

@@ -19,7 +19,8 @@ class RangeFor {
   class Cursor {
    public:
     explicit constexpr Cursor(I& iter) : iter_(&iter), item_(iter.next()) {}
-    // Mutable, so that a loop can move an owned item out.
+    constexpr const Item& operator*() const { return item_.unwrap_unchecked(); }
+    // Lets the loop move the item out: `for (auto&& kv : std::move(map).into_iter())`.
     constexpr Item& operator*() { return item_.unwrap_unchecked(); }
     constexpr Cursor& operator++() {
       item_ = iter_->next();

@@ -69,10 +69,10 @@ class [[nodiscard]] Option {
   constexpr Option() : none_(), some_(false) {}
   constexpr Option(NoneType) : Option() {}
   template <class U>
-    requires ::std::constructible_from<T, U&&>
+    requires ::std::is_constructible_v<T, U&&>
   constexpr Option(SomeValue<U>&& some) : value_(::std::move(some.value)), some_(true) {}
   template <class U>
-    requires ::std::constructible_from<T, const U&>
+    requires ::std::is_constructible_v<T, const U&>
   constexpr Option(const SomeValue<U>& some) : value_(some.value), some_(true) {}
 
   constexpr Option(const Option&) requires ::std::is_trivially_copy_constructible_v<T> = default;
@@ -82,7 +82,7 @@ class [[nodiscard]] Option {
     if (some_) ::std::construct_at(&value_, other.value_);
   }
   constexpr Option(Option&&) requires ::std::is_trivially_move_constructible_v<T> = default;
-  constexpr Option(Option&& other)
+  constexpr Option(Option&& other) noexcept(::std::is_nothrow_move_constructible_v<T>)
     requires(::std::is_move_constructible_v<T> && !::std::is_trivially_move_constructible_v<T>)
       : none_(), some_(other.some_) {
     if (some_) ::std::construct_at(&value_, ::std::move(other.value_));
@@ -114,7 +114,7 @@ class [[nodiscard]] Option {
     return *this;
   }
   constexpr ~Option() requires ::std::is_trivially_destructible_v<T> = default;
-  constexpr ~Option() { reset(); }
+  constexpr ~Option() noexcept(::std::is_nothrow_destructible_v<T>) { reset(); }
 
   constexpr bool is_some() const { return some_; }
   constexpr bool is_none() const { return !some_; }

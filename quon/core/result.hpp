@@ -78,7 +78,7 @@ class [[nodiscard]] Result {
 
   template <class U>
     requires(::std::is_void_v<T> && ::std::is_void_v<U>) ||
-            (!::std::is_void_v<U> && ::std::constructible_from<V, U &&>)
+            (!::std::is_void_v<U> && ::std::is_constructible_v<V, U &&>)
   constexpr Result(OkValue<U>&& ok) : ok_(true) {
     if constexpr (::std::is_void_v<T>) {
       ::std::construct_at(&value_);
@@ -87,7 +87,7 @@ class [[nodiscard]] Result {
     }
   }
   template <class U>
-    requires ::std::constructible_from<E, U&&>
+    requires ::std::is_constructible_v<E, U&&>
   constexpr Result(ErrValue<U>&& err) : ok_(false) {
     ::std::construct_at(&error_, ::std::move(err.error));
   }
@@ -110,7 +110,8 @@ class [[nodiscard]] Result {
     requires ::std::is_trivially_move_constructible_v<V> &&
                  ::std::is_trivially_move_constructible_v<E>
   = default;
-  constexpr Result(Result&& other)
+  constexpr Result(Result&& other) noexcept(::std::is_nothrow_move_constructible_v<V> &&
+                                            ::std::is_nothrow_move_constructible_v<E>)
     requires(::std::is_move_constructible_v<V> && ::std::is_move_constructible_v<E> &&
              !(::std::is_trivially_move_constructible_v<V> &&
                ::std::is_trivially_move_constructible_v<E>))
@@ -134,7 +135,10 @@ class [[nodiscard]] Result {
   constexpr ~Result()
     requires ::std::is_trivially_destructible_v<V> && ::std::is_trivially_destructible_v<E>
   = default;
-  constexpr ~Result() { destroy(); }
+  constexpr ~Result() noexcept(::std::is_nothrow_destructible_v<V> &&
+                                ::std::is_nothrow_destructible_v<E>) {
+    destroy();
+  }
 
   constexpr bool is_ok() const { return ok_; }
   constexpr bool is_err() const { return !ok_; }

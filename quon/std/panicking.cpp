@@ -227,12 +227,22 @@ void default_hook(const PanicInfo& info) {
   {
     PanicInfo info(message_ptr, &location, can_unwind);
     sync::RwLockReadGuard<Hook::Raw> hook = io::stdio::detail::ignore_poison(HOOK->read());
-    info.set_payload(payload.get());
-    if (hook->vtable == nullptr) {
-      default_hook(info);
-    } else {
-      hook->vtable->call(hook->data, info);
-    }
+    // The hook, and the message's Display, are the program's code: a C++
+    // exception out of them passes these frames without destructors, so the
+    // lock and the count are given back here, and the program may go on.
+    on_unwind(
+        [&] {
+          info.set_payload(payload.get());
+          if (hook->vtable == nullptr) {
+            default_hook(info);
+          } else {
+            hook->vtable->call(hook->data, info);
+          }
+        },
+        [&] {
+          { sync::RwLockReadGuard<Hook::Raw> released = ::std::move(hook); }
+          panic_count::decrease();
+        });
   }
 
   if (counted.count >= 2 || !can_unwind) {

@@ -132,6 +132,10 @@ class SystemTime {
   SystemTime& operator+=(Duration d) { return *this = *this + d; }
   SystemTime& operator-=(Duration d) { return *this = *this - d; }
 
+  // The platform's reading, as file times are stored.
+  static constexpr SystemTime from_inner(sys::unix::time::Timespec t) { return SystemTime(t); }
+  constexpr sys::unix::time::Timespec as_inner() const { return t_; }
+
   // Seconds since the epoch, negative before it, and the nanoseconds above them.
   i64 tv_sec() const { return t_.tv_sec(); }
   u32 tv_nsec() const { return t_.tv_nsec(); }

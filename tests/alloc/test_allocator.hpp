@@ -20,12 +20,13 @@ struct Call {
 inline Call last;
 inline usize allocations = 0;  // alloc, alloc_zeroed and realloc calls
 inline usize deallocations = 0;
+inline usize blocks = 0;  // alloc and alloc_zeroed calls: blocks - deallocations are live
 inline bool fail = false;  // allocations return null while set
 
 // Forget what was recorded.
 inline void reset() {
   last = {};
-  allocations = deallocations = 0;
+  allocations = deallocations = blocks = 0;
   fail = false;
 }
 }  // namespace test_allocator
@@ -34,11 +35,13 @@ extern "C" {
 void* __quon_alloc(quon::usize size, quon::usize align) {
   test_allocator::last = {test_allocator::Call::Alloc, nullptr, size, align, 0};
   ++test_allocator::allocations;
+  ++test_allocator::blocks;
   return test_allocator::fail ? nullptr : __qdl_alloc(size, align);
 }
 void* __quon_alloc_zeroed(quon::usize size, quon::usize align) {
   test_allocator::last = {test_allocator::Call::AllocZeroed, nullptr, size, align, 0};
   ++test_allocator::allocations;
+  ++test_allocator::blocks;
   return test_allocator::fail ? nullptr : __qdl_alloc_zeroed(size, align);
 }
 void* __quon_realloc(void* ptr, quon::usize old_size, quon::usize align, quon::usize new_size) {

@@ -33,7 +33,7 @@ class Box {
   // Safety: `ptr` must come from `into_raw` of a `Box<T>`.
   static Box from_raw(T* ptr) { return Box(ptr); }
 
-  Box(Box&& other) : ptr_(other.ptr_) { other.ptr_ = nullptr; }
+  Box(Box&& other) noexcept : ptr_(other.ptr_) { other.ptr_ = nullptr; }
   Box& operator=(Box&& other) {
     if (this != &other) {
       release();
@@ -44,7 +44,7 @@ class Box {
   }
   Box(const Box&) = delete;
   Box& operator=(const Box&) = delete;
-  ~Box() { release(); }
+  ~Box() noexcept(::std::is_nothrow_destructible_v<T>) { release(); }
 
   T& operator*() const { return *ptr_; }
   T* operator->() const { return ptr_; }

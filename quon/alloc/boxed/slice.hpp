@@ -26,7 +26,7 @@ class BoxedSlice {
   // `len` elements from this allocator (dangling when `len` is 0).
   static BoxedSlice from_raw_parts(T* ptr, usize len) { return BoxedSlice(ptr, len); }
 
-  BoxedSlice(BoxedSlice&& other) : ptr_(other.ptr_), len_(other.len_) { other.forget(); }
+  BoxedSlice(BoxedSlice&& other) noexcept : ptr_(other.ptr_), len_(other.len_) { other.forget(); }
   BoxedSlice& operator=(BoxedSlice&& other) {
     if (this != &other) {
       release();
@@ -38,7 +38,7 @@ class BoxedSlice {
   }
   BoxedSlice(const BoxedSlice&) = delete;
   BoxedSlice& operator=(const BoxedSlice&) = delete;
-  ~BoxedSlice() { release(); }
+  ~BoxedSlice() noexcept(::std::is_nothrow_destructible_v<T>) { release(); }
 
   // An element-wise copy of `items` in a block of exactly their number.
   // Panics: "capacity overflow" above 2^63 - 1 bytes.

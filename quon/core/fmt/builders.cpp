@@ -245,10 +245,7 @@ Result Formatter::debug_struct_field5_finish(Str name, Str name1, DebugRef value
 Result Formatter::debug_struct_fields_finish(Str name, Slice<const Str> names,
                                              Slice<const DebugRef> values) {
   if (names.len() != values.len()) {
-    panicking::panic_fmt(
-        format_args("assertion failed: `(left == right)`\n  left: `{:?}`,\n right: `{:?}`"_f,
-                    names.len(), values.len()),
-        Location{});
+    panicking::assert_failed(panicking::AssertKind::Eq, names.len(), values.len(), nullptr, {});
   }
   DebugStruct builder = debug_struct(name);
   for (usize i = 0; i < names.len(); ++i) builder.field(names.as_ptr()[i], values.as_ptr()[i]);

@@ -82,12 +82,28 @@ Result Formatter::padding(usize count, Alignment default_align, usize& post) {
       post = (count + 1) / 2;
       break;
   }
-  for (usize i = 0; i < pre; ++i) QUON_TRY(sink_->write_char(fill_));
-  return Ok();
+  return post_padding(pre);
 }
 
-Result Formatter::post_padding(usize post) {
-  for (usize i = 0; i < post; ++i) QUON_TRY(sink_->write_char(fill_));
+// One `write_char` per fill position; beyond `FILL_RUN_FROM` positions the
+// fill goes out in runs of a stack block, so that a field of a billion
+// characters is a few million sink calls, not a billion.
+constexpr usize FILL_RUN_FROM = 64;
+
+Result Formatter::post_padding(usize count) {
+  if (count <= FILL_RUN_FROM) {
+    for (usize i = 0; i < count; ++i) QUON_TRY(sink_->write_char(fill_));
+    return Ok();
+  }
+  u8 block[256];
+  usize width = fill_.encode_utf8_raw(block);
+  usize copies = sizeof(block) / width;
+  for (usize i = 1; i < copies; ++i) __builtin_memcpy(block + i * width, block, width);
+  while (count > 0) {
+    usize n = count < copies ? count : copies;
+    QUON_TRY(sink_->write_str(Str::from_utf8_unchecked(block, n * width)));
+    count -= n;
+  }
   return Ok();
 }
 

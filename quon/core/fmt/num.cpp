@@ -3,6 +3,7 @@
 #include "quon/core/fmt.hpp"
 #include "quon/core/num/fmt.hpp"
 #include "quon/core/panicking.hpp"
+#include "quon/core/panicking/assertion.hpp"
 
 namespace quon::core::fmt {
 
@@ -219,7 +220,7 @@ void digit_out_of_range(u8 max, u8 x, Location loc) {
 }
 
 void parse_u64_into(u64 n, u8 (&buf)[39], usize& curr) {
-  if (!(curr > 19)) panicking::panic("assertion failed: *curr > 19", Location{});
+  if (!(curr > 19)) panicking::assertion::failed<"*curr > 19">();
   curr = static_cast<usize>(decimal_u64_blocks(n, buf + curr) - buf);
 }
 

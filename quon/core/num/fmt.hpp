@@ -20,6 +20,9 @@ class Part {
  public:
   enum class Kind : u8 { Zero, Num, Copy };
 
+  // `Zero(0)`, for arrays that are filled later.
+  constexpr Part() : Part(Kind::Zero, 0, 0, {}) {}
+
   // `n` zero digits.
   static constexpr Part zero(usize n) { return Part(Kind::Zero, n, 0, {}); }
   // A number below 100000 in decimal.
@@ -59,10 +62,12 @@ struct Formatted {
   Str sign;  // "", "-" or "+"
   Slice<const Part> parts;
 
-  // Length in bytes of sign and parts.
+  // Length in bytes of sign and parts; saturates, as a huge precision asks
+  // for more zeros than memory holds.
   constexpr usize len() const {
     usize n = sign.len();
-    for (const Part& p : parts) n += p.len();
+    constexpr usize MAX = static_cast<usize>(-1);
+    for (const Part& p : parts) n = p.len() > MAX - n ? MAX : n + p.len();
     return n;
   }
   // Renders into `out`; the length, or `None` when `out` is too short.

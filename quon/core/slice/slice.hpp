@@ -75,6 +75,24 @@ class Slice {
   constexpr T* begin() const { return ptr_; }
   constexpr T* end() const { return ptr_ + len_; }
 
+  // Sorting in place: `sort` orders by `<`, `sort_by` by a three-way
+  // `compare(a, b)` such as `a <=> b`, `sort_by_key` by `key(a) < key(b)`.
+  // The unstable forms allocate nothing and may reorder equal elements. The
+  // stable forms keep equal elements in order with scratch space of half the
+  // length, so they are defined with the heap, in quon/alloc/slice.hpp (which
+  // the prelude includes). A C array sorts through its view:
+  // `Slice(array).sort()`.
+  void sort() const;
+  template <class F>
+  void sort_by(F compare) const;
+  template <class F>
+  void sort_by_key(F key) const;
+  void sort_unstable() const;
+  template <class F>
+  void sort_unstable_by(F compare) const;
+  template <class F>
+  void sort_unstable_by_key(F key) const;
+
   // Element-wise equality; `T` must compare with `==`.
   template <class U>
     requires ::std::is_same_v<::std::remove_const_t<U>, ::std::remove_const_t<T>>
@@ -99,6 +117,33 @@ class Slice {
 
 template <class T, usize N>
 Slice(T (&)[N]) -> Slice<T>;
+
+}  // namespace quon::core::slice
+
+#include "quon/core/slice/sort/unstable.hpp"
+
+namespace quon::core::slice {
+
+template <class T>
+void Slice<T>::sort_unstable() const {
+  static_assert(!::std::is_const_v<T>, "a shared view cannot be sorted");
+  auto is_less = [](const T& a, const T& b) -> bool { return a < b; };
+  sort::quicksort(ptr_, len_, is_less);
+}
+template <class T>
+template <class F>
+void Slice<T>::sort_unstable_by(F compare) const {
+  static_assert(!::std::is_const_v<T>, "a shared view cannot be sorted");
+  auto is_less = [&](const T& a, const T& b) -> bool { return compare(a, b) < 0; };
+  sort::quicksort(ptr_, len_, is_less);
+}
+template <class T>
+template <class F>
+void Slice<T>::sort_unstable_by_key(F key) const {
+  static_assert(!::std::is_const_v<T>, "a shared view cannot be sorted");
+  auto is_less = [&](const T& a, const T& b) -> bool { return key(a) < key(b); };
+  sort::quicksort(ptr_, len_, is_less);
+}
 
 }  // namespace quon::core::slice
 

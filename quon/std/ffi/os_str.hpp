@@ -20,6 +20,7 @@
 #include "quon/alloc/string.hpp"
 #include "quon/alloc/vec.hpp"
 #include "quon/core/fmt.hpp"
+#include "quon/core/hash/hash.hpp"
 #include "quon/core/str/lossy.hpp"
 #include "quon/std/sys/unix/os_str.hpp"
 
@@ -153,10 +154,10 @@ class OsString {
   void clear() { inner_.clear(); }
   void reserve(usize additional) { inner_.reserve(additional); }
   void reserve_exact(usize additional) { inner_.reserve_exact(additional); }
-  Result<void, alloc::collections::TryReserveError> try_reserve(usize additional) {
+  Result<void, ::quon::alloc::collections::TryReserveError> try_reserve(usize additional) {
     return inner_.try_reserve(additional);
   }
-  Result<void, alloc::collections::TryReserveError> try_reserve_exact(usize additional) {
+  Result<void, ::quon::alloc::collections::TryReserveError> try_reserve_exact(usize additional) {
     return inner_.try_reserve_exact(additional);
   }
   void shrink_to_fit() { inner_.shrink_to_fit(); }
@@ -260,5 +261,25 @@ struct Debug<::quon::std::ffi::BoxedOsStr> {
   }
 };
 }  // namespace quon::core::fmt
+
+namespace quon::core::hash {
+// As their bytes, so that an `OsStr` finds an `OsString` key.
+template <>
+struct Hash<::quon::std::ffi::OsStr> {
+  template <class H>
+  static void hash(::quon::std::ffi::OsStr s, H& state) {
+    hash_slice(s.as_bytes(), state);
+  }
+};
+template <>
+struct Hash<::quon::std::ffi::OsString> {
+  template <class H>
+  static void hash(const ::quon::std::ffi::OsString& s, H& state) {
+    hash_slice(s.as_bytes(), state);
+  }
+};
+template <>
+inline constexpr bool is_equivalent<::quon::std::ffi::OsStr, ::quon::std::ffi::OsString> = true;
+}  // namespace quon::core::hash
 
 #pragma pop_macro("unix")

@@ -301,43 +301,26 @@ using stdio::StdoutLock;
 }  // namespace quon::std::io
 
 namespace quon::core::fmt {
-// Stdin { .. }, StdinLock { .. } and the like.
-template <>
-struct Debug<::quon::std::io::stdio::Stdin> {
-  static Result fmt(const ::quon::std::io::stdio::Stdin&, Formatter& f) {
-    return f.debug_struct("Stdin").finish_non_exhaustive();
+// Stdin { .. }, StdinLock { .. } and the like: a handle shows only its name.
+template <compile::Literal Name>
+struct OpaqueHandleDebug {
+  template <class H>
+  static Result fmt(const H&, Formatter& f) {
+    return f.debug_struct(Str::from_utf8_unchecked(Name.text, Name.size)).finish_non_exhaustive();
   }
 };
 template <>
-struct Debug<::quon::std::io::stdio::StdinLock> {
-  static Result fmt(const ::quon::std::io::stdio::StdinLock&, Formatter& f) {
-    return f.debug_struct("StdinLock").finish_non_exhaustive();
-  }
-};
+struct Debug<::quon::std::io::stdio::Stdin> : OpaqueHandleDebug<"Stdin"> {};
 template <>
-struct Debug<::quon::std::io::stdio::Stdout> {
-  static Result fmt(const ::quon::std::io::stdio::Stdout&, Formatter& f) {
-    return f.debug_struct("Stdout").finish_non_exhaustive();
-  }
-};
+struct Debug<::quon::std::io::stdio::StdinLock> : OpaqueHandleDebug<"StdinLock"> {};
 template <>
-struct Debug<::quon::std::io::stdio::StdoutLock> {
-  static Result fmt(const ::quon::std::io::stdio::StdoutLock&, Formatter& f) {
-    return f.debug_struct("StdoutLock").finish_non_exhaustive();
-  }
-};
+struct Debug<::quon::std::io::stdio::Stdout> : OpaqueHandleDebug<"Stdout"> {};
 template <>
-struct Debug<::quon::std::io::stdio::Stderr> {
-  static Result fmt(const ::quon::std::io::stdio::Stderr&, Formatter& f) {
-    return f.debug_struct("Stderr").finish_non_exhaustive();
-  }
-};
+struct Debug<::quon::std::io::stdio::StdoutLock> : OpaqueHandleDebug<"StdoutLock"> {};
 template <>
-struct Debug<::quon::std::io::stdio::StderrLock> {
-  static Result fmt(const ::quon::std::io::stdio::StderrLock&, Formatter& f) {
-    return f.debug_struct("StderrLock").finish_non_exhaustive();
-  }
-};
+struct Debug<::quon::std::io::stdio::Stderr> : OpaqueHandleDebug<"Stderr"> {};
+template <>
+struct Debug<::quon::std::io::stdio::StderrLock> : OpaqueHandleDebug<"StderrLock"> {};
 }  // namespace quon::core::fmt
 
 #pragma pop_macro("unix")

@@ -41,7 +41,7 @@ class Payload {
     return raw;
   }
 
-  Payload(Payload&& other) : raw_(other.raw_) { other.raw_.data = nullptr; }
+  Payload(Payload&& other) noexcept : raw_(other.raw_) { other.raw_.data = nullptr; }
   Payload& operator=(Payload&& other) {
     if (this != &other) {
       release();
@@ -77,7 +77,7 @@ class Payload {
  private:
   explicit Payload(core::any::RawAny raw) : raw_(raw) {}
   void release() {
-    alloc::boxed::any::drop(raw_);
+    ::quon::alloc::boxed::any::drop(raw_);
     raw_.data = nullptr;
   }
 

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "quon/core/cell.hpp"
+#include "quon/core/panicking/assertion.hpp"
 #include "quon/std/sys_common/rtabort.hpp"
 #include "quon/std/thread/local.hpp"
 
@@ -54,7 +55,7 @@ void set(Option<StackGuard> stack_guard, thread::Thread thread, Location loc) {
   Cell* c = cell();
   if (c == nullptr) thread::local::detail::panic_access_error(loc);
   auto info = c->borrow_mut();
-  if (info->is_some()) rtabort("assertion failed: thread_info.is_none()");
+  if (info->is_some()) rtabort(core::panicking::assertion::message<"thread_info.is_none()">());
   info->insert(ThreadInfo{stack_guard, ::std::move(thread)});
 }
 

@@ -3,6 +3,7 @@
 #include "quon/core/char_/decode.hpp"
 #include "quon/core/char_/escape.hpp"
 #include "quon/core/panicking.hpp"
+#include "quon/core/panicking/assertion.hpp"
 #include "quon/core/str/iter.hpp"
 
 namespace quon::std::sys_common::wtf8 {
@@ -98,7 +99,7 @@ Cow<Str> Wtf8::to_string_lossy() const {
 }
 
 void slice_error_fail(Wtf8 text, usize begin, usize end, Location loc) {
-  if (begin > end) core::panicking::panic("assertion failed: begin <= end", loc);
+  if (begin > end) core::panicking::assertion::failed<"begin <= end">(loc);
   core::panicking::panic_fmt(
       format_args("index {} and/or {} in `{:?}` do not lie on character boundary"_f, begin, end,
                   text),

@@ -55,7 +55,7 @@ struct Packet {
     if (outcome.is_err()) {
       detail::drop_payload(::std::move(outcome).unwrap_err_unchecked());
     } else if constexpr (!::std::is_void_v<T>) {
-      T value = ::std::move(outcome).unwrap_unchecked();
+      [[maybe_unused]] T value = ::std::move(outcome).unwrap_unchecked();  // destroyed here
     }
   }
 };

@@ -169,3 +169,36 @@ TEST_F(PartsTest, ZeroRunsAreWrittenSixtyFourAtATime) {
 }
 
 }  // namespace
+
+namespace {
+// Counts what a formatting writes, keeping only the bytes' sum.
+struct CountingSink final : fmt::Write {
+  fmt::Result write_str(Str s) override {
+    calls += 1;
+    bytes += s.len();
+    return Ok();
+  }
+  usize calls = 0, bytes = 0;
+};
+}  // namespace
+
+TEST(Padding, WideFillsGoOutInRunsWithTheSameBytes) {
+  auto repeated = [](const char* fill, usize n) {
+    std::string out;
+    for (usize i = 0; i < n; ++i) out += fill;
+    return out;
+  };
+  for (usize width : {usize(2), usize(3), usize(100), usize(1000)}) {
+    EXPECT_EQ(str(format("{:*>1$}"_f, Str("x"), width)), repeated("*", width - 1) + "x");
+    EXPECT_EQ(str(format("{:é^1$}"_f, Str("x"), width)),
+              repeated("é", (width - 1) / 2) + "x" + repeated("é", width / 2));
+    EXPECT_EQ(str(format("{:😀<1$}"_f, Str("x"), width)), "x" + repeated("😀", width - 1));
+  }
+  CountingSink sink;
+  fmt::Formatter f(sink);
+  f.set_fill(Char(U'é'));
+  f.set_width(Some(usize(10'000'001)));
+  ASSERT_TRUE(f.pad("x").is_ok());
+  EXPECT_EQ(sink.bytes, 20'000'001u);
+  EXPECT_LT(sink.calls, 100'000u);
+}

@@ -36,7 +36,7 @@ inline constexpr usize DEFAULT_BUF_SIZE = 8 * 1024;
 class ReadBuffer {
  public:
   // An uninitialised block of `capacity` bytes (none for 0).
-  explicit ReadBuffer(usize capacity) : block_(alloc::raw_vec::RawVec<u8>::with_capacity(capacity)) {}
+  explicit ReadBuffer(usize capacity) : block_(::quon::alloc::raw_vec::RawVec<u8>::with_capacity(capacity)) {}
 
   usize capacity() const { return block_.capacity(); }
   bool is_empty() const { return pos_ >= filled_; }
@@ -79,7 +79,7 @@ class ReadBuffer {
   QUON_EXPORT usize copy_to_vectored(Slice<IoSliceMut> bufs);
 
  private:
-  alloc::raw_vec::RawVec<u8> block_;
+  ::quon::alloc::raw_vec::RawVec<u8> block_;
   usize pos_ = 0;
   usize filled_ = 0;
   usize initialized_ = 0;

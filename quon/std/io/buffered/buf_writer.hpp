@@ -80,7 +80,8 @@ class BufWriter final : public Write {
   BufWriter(BufWriter&& other)
       : buf_(::std::move(other.buf_)), panicked_(other.panicked_), inner_(other.inner_.take()) {}
   BufWriter& operator=(BufWriter&&) = delete;
-  ~BufWriter() {
+  // May throw: the flush runs the inner writer, which may panic.
+  ~BufWriter() noexcept(false) {
     if (inner_.is_some() && !panicked_) (void)flush_buf();
   }
 

@@ -15,6 +15,9 @@ const SimpleMessage NUL_IN_FILE_NAME{K::InvalidInput, "file name contained an un
 const SimpleMessage COPY_SOURCE_NOT_FILE{
     K::InvalidInput, "the source path is neither a regular file nor a symlink to a regular file"};
 const SimpleMessage CREATE_DIR_ALL_FAILED{K::Uncategorized, "failed to create whole tree"};
+const SimpleMessage COPY_ONTO_ITSELF{K::InvalidInput, "the source and destination are the same file"};
+const SimpleMessage NO_CREATION_TIME{K::Unsupported, "creation time is not available for the filesystem"};
+const SimpleMessage EMPTY_PATH_NOT_ABSOLUTE{K::InvalidInput, "cannot make an empty path absolute"};
 const SimpleMessage NUL_IN_SPAWN_DATA{K::InvalidInput, "nul byte found in provided data"};
 const SimpleMessage KILL_EXITED_PROCESS{K::InvalidInput, "invalid argument: can't kill an exited process"};
 const SimpleMessage UNKNOWN_PARALLELISM{

@@ -91,7 +91,7 @@ class Repr {
     __builtin_unreachable();
   }
 
-  Repr(Repr&& other) : bits_(other.bits_) { other.bits_ = EMPTY; }
+  Repr(Repr&& other) noexcept : bits_(other.bits_) { other.bits_ = EMPTY; }
   Repr& operator=(Repr&& other) {
     if (this != &other) {
       release();

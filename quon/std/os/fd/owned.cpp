@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include "quon/core/panicking.hpp"
+#include "quon/core/panicking/assertion.hpp"
 #include "quon/std/sys/unix/cvt.hpp"
 
 namespace quon::std::os::fd::owned {
@@ -14,7 +15,7 @@ void owned_fd_is_minus_one(Location loc) {
 }
 
 void borrowed_fd_is_minus_one(Location loc) {
-  core::panicking::panic("assertion failed: fd != u32::MAX as RawFd", loc);
+  core::panicking::assertion::failed<"fd != u32::MAX as RawFd">(loc);
 }
 
 io::Result<OwnedFd> BorrowedFd::try_clone_to_owned() const {

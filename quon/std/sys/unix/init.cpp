@@ -6,6 +6,7 @@
 #include <string.h>
 
 #include "quon/core/panicking.hpp"
+#include "quon/core/panicking/assertion.hpp"
 #include "quon/std/sys/unix/abort.hpp"
 #include "quon/std/sys/unix/darwin/pthread.hpp"
 #include "quon/std/sys/unix/stack_overflow.hpp"
@@ -33,7 +34,7 @@ void reset_sigpipe(u8 mode) {
   if (mode != sigpipe::INHERIT) {
     void (*handler)(int) = mode == sigpipe::DFL ? SIG_DFL : SIG_IGN;
     if (::signal(SIGPIPE, handler) == SIG_ERR)
-      sys_common::rtabort("assertion failed: signal(SIGPIPE, handler) != SIG_ERR");
+      sys_common::rtabort(core::panicking::assertion::message<"signal(SIGPIPE, handler) != SIG_ERR">());
   }
   if (mode != sigpipe::DEFAULT) UNIX_SIGPIPE_ATTR_SPECIFIED.store(true, ::std::memory_order_relaxed);
 }

@@ -102,10 +102,10 @@ class Buf {
   void clear() { inner_.clear(); }
   void reserve(usize additional) { inner_.reserve(additional); }
   void reserve_exact(usize additional) { inner_.reserve_exact(additional); }
-  Result<void, alloc::collections::TryReserveError> try_reserve(usize additional) {
+  Result<void, ::quon::alloc::collections::TryReserveError> try_reserve(usize additional) {
     return inner_.try_reserve(additional);
   }
-  Result<void, alloc::collections::TryReserveError> try_reserve_exact(usize additional) {
+  Result<void, ::quon::alloc::collections::TryReserveError> try_reserve_exact(usize additional) {
     return inner_.try_reserve_exact(additional);
   }
   void shrink_to_fit() { inner_.shrink_to_fit(); }

@@ -96,10 +96,7 @@ void sleep(Duration d) {
     } else {
       int error = errno;
       if (error != EINTR)
-        core::panicking::panic_fmt(
-            format_args("assertion failed: `(left == right)`\n  left: `{}`,\n right: `{}`"_f, error,
-                        EINTR),
-            {});
+        core::panicking::assert_failed(core::panicking::AssertKind::Eq, error, EINTR, nullptr, {});
       secs += u64(request.tv_sec);
       nsecs = request.tv_nsec;
     }

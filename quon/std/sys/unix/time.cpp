@@ -6,6 +6,7 @@
 
 #include "quon/core/fmt.hpp"
 #include "quon/core/panicking.hpp"
+#include "quon/core/panicking/assertion.hpp"
 #include "quon/std/io/error.hpp"
 #include "quon/std/sys/unix/darwin/mach_time.hpp"
 
@@ -22,7 +23,7 @@ u64 mul_div_u64(u64 value, u64 numer, u64 denom) {
 
 Timespec Timespec::make(i64 tv_sec, i64 tv_nsec) {
   if (!(tv_nsec >= 0 && tv_nsec < NSEC_PER_SEC))
-    core::panicking::panic("assertion failed: tv_nsec >= 0 && tv_nsec < NSEC_PER_SEC as i64", {});
+    core::panicking::assertion::failed<"tv_nsec >= 0 && tv_nsec < NSEC_PER_SEC as i64">();
   return Timespec(tv_sec, u32(tv_nsec));
 }
 

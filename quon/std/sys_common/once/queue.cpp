@@ -4,6 +4,7 @@
 
 #include "quon/core/option.hpp"
 #include "quon/core/panicking.hpp"
+#include "quon/core/panicking/assertion.hpp"
 #include "quon/std/panicking.hpp"
 #include "quon/std/thread/park.hpp"
 #include "quon/std/thread/thread.hpp"
@@ -22,7 +23,7 @@ struct Waiter {
 static_assert(alignof(Waiter) > STATE_MASK);
 
 [[noreturn]] void not_running() {
-  core::panicking::panic("assertion failed: state_and_queue.addr() & STATE_MASK == RUNNING", {});
+  core::panicking::assertion::failed<"state_and_queue.addr() & STATE_MASK == RUNNING">();
 }
 
 // Held by the running thread: publishes the run's end and wakes the waiters.

@@ -1,4 +1,5 @@
 #include "quon/std/io/buffered/buf_writer.hpp"
+#include "quon/std/io/buffered/line_writer.hpp"
 
 #include <gtest/gtest.h>
 
@@ -190,4 +191,17 @@ TEST(BufWriter, DebugShowsTheWriterAndTheBufferFill) {
   io::BufWriter<ScriptedWriter> w(16, ScriptedWriter());
   ASSERT_TRUE(w.write_all(bytes("abc")).is_ok());
   EXPECT_EQ(text(format("{:?}"_f, w)), "BufWriter { writer: ScriptedWriter { written: 0 }, buffer: 3/16 }");
+}
+
+TEST(BufWriter, APanicOfTheFlushOnDestructionUnwindsToTheCatcher) {
+  std::string out;
+  expect_panic([&] {
+    io::BufWriter<Panicking> w(8, Panicking(0, &out));
+    (void)w.write(bytes("abc")).unwrap();
+  });  // not std::terminate: the destructor lets the panic through
+  expect_panic([&] {
+    io::LineWriter<Panicking> w(Panicking(0, &out));
+    (void)w.write(bytes("abc")).unwrap();
+  });
+  EXPECT_EQ(out, "");
 }

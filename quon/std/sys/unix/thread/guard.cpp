@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include "quon/core/panicking.hpp"
+#include "quon/core/panicking/assertion.hpp"
 #include "quon/std/sys/unix/darwin/pthread.hpp"
 
 namespace quon::std::sys::unix::thread::guard {
@@ -24,7 +25,7 @@ Option<usize> stack_lowest() {
 
 Option<StackGuard> init() {
   long page_size = ::sysconf(_SC_PAGESIZE);
-  if (page_size <= 0) core::panicking::panic("assertion failed: page_size != 0", Location());
+  if (page_size <= 0) core::panicking::assertion::failed<"page_size != 0">();
   auto page = static_cast<usize>(page_size);
   PAGE_SIZE.store(page, ::std::memory_order_relaxed);
 

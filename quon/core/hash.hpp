@@ -1,0 +1,10 @@
+// `core::hash`: the `Hash` trait, the hasher interfaces and SipHash.
+//
+//     SipHasher13 h = SipHasher13::new_with_keys(k0, k1);
+//     hash::hash(Str("key"), h);
+//     u64 digest = h.finish();
+#pragma once
+
+#include "quon/core/hash/hash.hpp"
+#include "quon/core/hash/sip.hpp"
+#include "quon/core/hash/tuple.hpp"

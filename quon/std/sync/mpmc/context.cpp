@@ -1,0 +1,92 @@
+#include "quon/std/sync/mpmc/context.hpp"
+
+#include <new>
+
+#include "quon/alloc/alloc.hpp"
+#include "quon/core/fmt/atomic.hpp"
+#include "quon/std/panicking.hpp"
+#include "quon/std/thread/local.hpp"
+#include "quon/std/thread/park.hpp"
+
+namespace quon::std::sync::mpmc::context {
+
+namespace {
+constexpr auto INNER_LAYOUT = core::alloc::Layout::of<Inner>();
+
+// Trivially destructible, so its address stays valid through the whole
+// thread exit.
+thread_local constinit u8 DUMMY = 0;
+
+QUON_THREAD_LOCAL(static, Option<Context>, CONTEXT, Some(Context::make()));
+}  // namespace
+
+usize current_thread_id() { return reinterpret_cast<usize>(&DUMMY); }
+
+Context Context::make() {
+  thread::Thread me = thread::current();
+  void* p = alloc::alloc::alloc(INNER_LAYOUT);
+  if (p == nullptr) alloc::alloc::handle_alloc_error(INNER_LAYOUT);
+  return Context(::new (p) Inner{{1}, {Selected::Waiting.into_usize()}, {nullptr}, ::std::move(me),
+                                 current_thread_id()});
+}
+
+Option<Context> Context::take_cached() {
+  Option<Context> cached =
+      CONTEXT.try_with([](Option<Context>& slot) { return slot.take(); }).ok().unwrap_or(None);
+  if (cached.is_some()) {
+    Inner& inner = *cached.unwrap_unchecked().inner_;
+    inner.select.store(Selected::Waiting.into_usize(), ::std::memory_order_release);
+    inner.packet.store(nullptr, ::std::memory_order_release);
+  }
+  return cached;
+}
+
+void Context::put_back(Context cx) {
+  (void)CONTEXT.try_with([&](Option<Context>& slot) { slot = Some(::std::move(cx)); });
+}
+
+void Context::drop_slow(Inner* inner) {
+  inner->~Inner();
+  alloc::alloc::dealloc(inner, INNER_LAYOUT);
+}
+
+Selected Context::wait_until(Option<time::Instant> deadline) const {
+  for (;;) {
+    Selected sel = selected();
+    if (sel != Selected::Waiting) return sel;
+    if (deadline.is_none()) {
+      thread::park();
+      continue;
+    }
+    time::Instant now = time::Instant::now();
+    time::Instant end = deadline.unwrap_unchecked();
+    if (now < end) {
+      thread::park_timeout(end - now);
+      continue;
+    }
+    Result<void, Selected> aborted = try_select(Selected::Aborted);
+    return aborted.is_ok() ? Selected::Aborted : aborted.unwrap_err_unchecked();
+  }
+}
+
+}  // namespace quon::std::sync::mpmc::context
+
+namespace quon::core::fmt {
+
+using ::quon::std::sync::mpmc::context::Context;
+using ::quon::std::sync::mpmc::context::Inner;
+
+Result Debug<Context>::fmt(const Context& cx, Formatter& f) {
+  return f.debug_struct("Context").field("inner", cx.inner()).finish();
+}
+
+Result Debug<Inner>::fmt(const Inner& inner, Formatter& f) {
+  return f.debug_struct("Inner")
+      .field("select", inner.select)
+      .field("packet", inner.packet)
+      .field("thread", inner.thread)
+      .field("thread_id", inner.thread_id)
+      .finish();
+}
+
+}  // namespace quon::core::fmt
