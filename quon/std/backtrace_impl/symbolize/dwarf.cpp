@@ -784,15 +784,29 @@ Context::Context(Sections sections, Option<SplitBases> split)
     (void)reader.ranges(u, attrs.low, attrs.high, attrs.ranges, ranges);
     usize index = units_.len();
     for (const Range& range : ranges) ranges_.push(UnitRange{range.begin, range.end, index});
-    units_.push(::std::move(unit));
+    units_.push(::std::move(unit).into_raw());
   }
   ::std::sort(ranges_.begin(), ranges_.end(),
               [](const UnitRange& a, const UnitRange& b) { return a.begin < b.begin; });
 }
 
-Context::Context(Context&&) = default;
-Context& Context::operator=(Context&&) = default;
-Context::~Context() = default;
+Context::Context(Context&& other)
+    : sections_(other.sections_),
+      split_(other.split_),
+      units_(::std::move(other.units_)),
+      ranges_(::std::move(other.ranges_)) {}
+
+Context& Context::operator=(Context&& other) {
+  ::std::swap(sections_, other.sections_);
+  ::std::swap(split_, other.split_);
+  ::std::swap(units_, other.units_);
+  ::std::swap(ranges_, other.ranges_);
+  return *this;
+}
+
+Context::~Context() {
+  for (Unit* unit : units_) (void)alloc::boxed::Box<Unit>::from_raw(unit);
+}
 
 Option<usize> Context::unit_at(u64 address) {
   const UnitRange* after = ::std::upper_bound(ranges_.begin(), ranges_.end(), address,

@@ -61,7 +61,7 @@ class QUON_EXPORT Context {
 
   Sections sections_;
   bool split_ = false;
-  Vec<alloc::boxed::Box<Unit>> units_;  // by offset
+  Vec<Unit*> units_;  // by offset; owned, freed with the context
   struct UnitRange {
     u64 begin, end;
     usize unit;
