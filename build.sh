@@ -25,7 +25,7 @@ configure() {  # build-dir, extra cmake arguments...
   cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
 }
 
-base_packages=(cmake ninja-build g++ python3 libgtest-dev)
+base_packages=(cmake ninja-build g++ python3 libgtest-dev zlib1g-dev binutils)
 fuzz_packages=(clang-16 libclang-rt-16-dev)
 # Sanitized builds need line tables for their reports, not full debug information.
 sanitized_flags=(-DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1")
@@ -50,7 +50,7 @@ case "${1:-}" in
     ./build/examples/tour "$@"
     ;;
   test)
-    need_packages "${base_packages[@]}" "${fuzz_packages[@]}" unicode-data pkgconf libicu-dev
+    need_packages "${base_packages[@]}" "${fuzz_packages[@]}" unicode-data pkgconf libicu-dev llvm
     configure build -DQUON_TESTS=ON -DQUON_EXAMPLES=ON
     ninja -C build
     ctest --test-dir build -j "$jobs" --output-on-failure

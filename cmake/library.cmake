@@ -11,6 +11,26 @@ target_include_directories(quon PUBLIC
   $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}>
   $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
 target_compile_features(quon PUBLIC cxx_std_20)
+
+# The C++ demangler is the one object `cp-demangle.o` out of the toolchain's
+# support library: linking the whole archive would hide stray C++ runtime
+# imports from the link check.
+execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libsupc++.a
+  OUTPUT_VARIABLE QUON_SUPCXX OUTPUT_STRIP_TRAILING_WHITESPACE)
+set(QUON_DEMANGLER_DIR ${PROJECT_BINARY_DIR}/demangler)
+file(MAKE_DIRECTORY ${QUON_DEMANGLER_DIR})
+execute_process(COMMAND ${CMAKE_AR} x ${QUON_SUPCXX} cp-demangle.o
+  WORKING_DIRECTORY ${QUON_DEMANGLER_DIR} RESULT_VARIABLE QUON_DEMANGLER_RC)
+if(NOT QUON_DEMANGLER_RC EQUAL 0 OR NOT EXISTS ${QUON_DEMANGLER_DIR}/cp-demangle.o)
+  message(FATAL_ERROR "cp-demangle.o not found in ${QUON_SUPCXX}")
+endif()
+target_sources(quon PRIVATE ${QUON_DEMANGLER_DIR}/cp-demangle.o)
+# Compressed debug sections are inflated by zlib, linked statically so that
+# the library still imports only the C library.
+find_library(QUON_ZLIB_STATIC NAMES libz.a REQUIRED)
+find_path(QUON_ZLIB_INCLUDE zlib.h REQUIRED)
+target_include_directories(quon PRIVATE ${QUON_ZLIB_INCLUDE})
+target_link_libraries(quon PRIVATE ${QUON_ZLIB_STATIC})
 target_compile_definitions(quon PRIVATE QUON_BUILDING_LIBRARY)
 # Panic locations name the library's headers as `quon/...` in every program,
 # whatever the directory they were compiled from. Only macro expansion is

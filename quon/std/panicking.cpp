@@ -225,13 +225,15 @@ void default_hook(const PanicInfo& info) {
       sync::MutexGuard<Vec<u8>> bytes =
           io::stdio::detail::ignore_poison(capture.unwrap_unchecked()->lock());
       io::VecWriter out(*bytes);
-      report(out);
+      sys_common::backtrace::with_report_lock([&] { report(out); });
     }
     (void)io::stdio::set_output_capture(::std::move(capture));
   } else {
     ReportBuffer out;
-    report(out);
-    (void)out.flush();
+    sys_common::backtrace::with_report_lock([&] {
+      report(out);
+      (void)out.flush();
+    });
   }
 }
 

@@ -1,4 +1,5 @@
 // A panic in a destructor while a panic unwinds aborts.
+// test-options: -g
 #include "quon/core/panicking.hpp"
 #include "quon/prelude.hpp"
 #include "quon/std/panic.hpp"

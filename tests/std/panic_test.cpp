@@ -242,12 +242,17 @@ std::string default_report(const panicking::Hook& hook, Str message, const Locat
 TEST(DefaultHook, ReportAndBacktraceStyles) {
   panicking::Hook hook = panicking::take_hook();  // none set: the default hook
   Location loc = Location::internal_constructor("src/main.q", 10, 2, 5);
+  // Called directly, outside the panic entry's marker: the short style shows
+  // no frame, the full one every frame from the walk itself down.
   panic::set_backtrace_style(panic::BacktraceStyle::Short);
   EXPECT_EQ(default_report(hook, "boom", loc),
-            "thread '<unnamed>' panicked at 'boom', src/main.q:2:5\nstack backtrace:\n");
+            "thread '<unnamed>' panicked at 'boom', src/main.q:2:5\nstack backtrace:\n"
+            "note: Some details are omitted, run with `QUON_BACKTRACE=full` for a verbose backtrace.\n");
   panic::set_backtrace_style(panic::BacktraceStyle::Full);
-  EXPECT_EQ(default_report(hook, "x = 5", loc),
-            "thread '<unnamed>' panicked at 'x = 5', src/main.q:2:5\nstack backtrace:\n");
+  std::string full = default_report(hook, "x = 5", loc);
+  std::string head = "thread '<unnamed>' panicked at 'x = 5', src/main.q:2:5\nstack backtrace:\n   0:     0x";
+  EXPECT_EQ(full.substr(0, head.size()), head);
+  EXPECT_NE(full.find("quon::std::panicking::default_hook("), std::string::npos) << full;
 }
 
 TEST(DefaultHook, NamesPayloadsThatAreNotText) {
@@ -257,14 +262,14 @@ TEST(DefaultHook, NamesPayloadsThatAreNotText) {
   info.set_payload(quon::core::any::AnyRef::of(i32{1}));
   ::testing::internal::CaptureStderr();
   panicking::default_hook(info);
-  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
-            "thread '<unnamed>' panicked at 'Box<dyn Any>', a.q:1:1\nstack backtrace:\n");
+  EXPECT_EQ(::testing::internal::GetCapturedStderr().substr(0, 78),
+            "thread '<unnamed>' panicked at 'Box<dyn Any>', a.q:1:1\nstack backtrace:\n   0: ");
   String s = String::from("owned text");
   info.set_payload(quon::core::any::AnyRef::of(s));
   ::testing::internal::CaptureStderr();
   panicking::default_hook(info);
-  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
-            "thread '<unnamed>' panicked at 'owned text', a.q:1:1\nstack backtrace:\n");
+  EXPECT_EQ(::testing::internal::GetCapturedStderr().substr(0, 76),
+            "thread '<unnamed>' panicked at 'owned text', a.q:1:1\nstack backtrace:\n   0: ");
 }
 
 TEST(BacktraceStyle, FromTheEnvironmentOnce) {
@@ -435,7 +440,7 @@ TEST(PanicDeathTest, HookCannotBeChangedWhilePanicking) {
       },
       ::testing::KilledBySignal(SIGABRT),
       "panicked at 'cannot modify the panic hook from a panicking thread'.*\n"
-      "stack backtrace:\nthread panicked while panicking\\. aborting\\.\n$");
+      "stack backtrace:\n.*\nthread panicked while panicking\\. aborting\\.\n$");
 }
 
 TEST(PanicDeathTest, PanicInOnUnwindCleanupAborts) {

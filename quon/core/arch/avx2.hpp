@@ -10,6 +10,16 @@
 
 #define QUON_AVX2 __attribute__((target("avx2")))
 
+// The AVX2 paths share their loops with the SSE2 ones through templates that
+// are not AVX2 functions themselves: GCC inlines those into an AVX2 caller,
+// Clang refuses vector arguments across the change of target. A Clang build
+// of the library (the fuzz configuration) keeps to the SSE2 paths.
+#if defined(__clang__)
+#define QUON_AVX2_PATHS 0
+#else
+#define QUON_AVX2_PATHS 1
+#endif
+
 namespace quon::core::arch {
 
 inline bool has_avx2() {

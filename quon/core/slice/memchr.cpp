@@ -128,6 +128,7 @@ Option<usize> backward_sse2(u8 x, const u8* p, usize n) {
   if (n < Sse2::WIDTH) return small_backward(x, p, n);
   return vector_backward<Sse2>(x, p, n);
 }
+#if QUON_AVX2_PATHS
 QUON_AVX2 Option<usize> forward_avx2(u8 x, const u8* p, usize n) {
   if (n < Avx2::WIDTH) return forward_sse2(x, p, n);
   return vector_forward<Avx2>(x, p, n);
@@ -136,6 +137,10 @@ QUON_AVX2 Option<usize> backward_avx2(u8 x, const u8* p, usize n) {
   if (n < Avx2::WIDTH) return backward_sse2(x, p, n);
   return vector_backward<Avx2>(x, p, n);
 }
+#else
+constexpr Search forward_avx2 = forward_sse2;
+constexpr Search backward_avx2 = backward_sse2;
+#endif
 
 // Resolved on first call; racing first callers store the same pointer.
 Option<usize> forward_resolve(u8 x, const u8* p, usize n);

@@ -18,8 +18,31 @@ namespace quon::std::sys_common::backtrace {
 
 enum class PrintFmt : u8 { Short, Full };
 
+// In the short style, frames after this many are not printed.
+inline constexpr usize MAX_NB_FRAMES = 100;
+
 // Writes the calling thread's backtrace to `out`; write errors are returned.
+// A thread that is already walking or resolving a stack (a panic inside
+// that work) gets the header alone, since the walk would wait on itself.
 QUON_EXPORT core::fmt::Result print(core::fmt::Write& out, PrintFmt format);
+
+// Runs `f(data)` holding the lock that serialises every stack walk and
+// symbol lookup of the process (the unwinder and the symbol cache are not
+// safe to share); false, without running it, when this thread is already
+// walking or resolving (a panic there would wait on itself).
+QUON_EXPORT bool with_lock(void (*f)(void* data), void* data);
+// Runs `f(data)` holding the same lock, for a whole panic report: walks
+// inside it do not lock again, and reports of two threads never interleave.
+QUON_EXPORT void with_report_lock(void (*f)(void* data), void* data);
+
+template <class F>
+bool with_lock(F&& f) {
+  return with_lock([](void* data) { (*static_cast<F*>(data))(); }, static_cast<void*>(&f));
+}
+template <class F>
+void with_report_lock(F&& f) {
+  with_report_lock([](void* data) { (*static_cast<F*>(data))(); }, static_cast<void*>(&f));
+}
 
 namespace detail {
 // Keeps the marker's own frame on the stack: the call before it is no tail call.

@@ -132,11 +132,15 @@ Outcome find_sse2(const u8* hay, usize m, const u8* pat, usize n, usize offset, 
   return VectorProbe<arch::Sse2>(hay, pat, n, offset, from).find(m);
 }
 
+#if QUON_AVX2_PATHS
 QUON_AVX2 Outcome find_avx2(const u8* hay, usize m, const u8* pat, usize n, usize offset,
                             usize from) {
   if (m - from < n + 31) return find_sse2(hay, m, pat, n, offset, from);
   return VectorProbe<arch::Avx2>(hay, pat, n, offset, from).find(m);
 }
+#else
+constexpr Find find_avx2 = find_sse2;
+#endif
 
 // Resolved on first call; racing first callers store the same pointer.
 Outcome find_resolve(const u8* hay, usize m, const u8* pat, usize n, usize offset, usize from);
