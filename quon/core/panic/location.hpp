@@ -55,6 +55,10 @@ class Location {
 
 }  // namespace quon::core::panic::location
 
+#undef QUON_CALLER_FILE
+#undef QUON_CALLER_LINE
+#undef QUON_CALLER_COLUMN
+
 namespace quon {
 using core::panic::location::Location;
 }
