@@ -245,13 +245,16 @@ TEST(ExitStatusOfChildren, EveryForm) {
     return io::Result<void>(Ok());
   });
   EXPECT_EQ(display(segv.status().unwrap()), "signal: 11 (SIGSEGV)");
-  Child stopper = sh("kill -STOP $$; exit 5").spawn().unwrap();
+  // The child waits for its input to end after it is continued, so its exit
+  // cannot overtake the "continued" report.
+  Child stopper = sh("kill -STOP $$; read x; exit 5").stdin(Stdio::piped()).spawn().unwrap();
   int raw = 0;
   ASSERT_EQ(waitpid(stopper.id(), &raw, WUNTRACED), pid_t(stopper.id()));
   EXPECT_EQ(display(ExitStatus::from_raw(raw)), "stopped (not terminated) by signal: 19 (SIGSTOP)");
   kill(stopper.id(), SIGCONT);
   ASSERT_EQ(waitpid(stopper.id(), &raw, WCONTINUED), pid_t(stopper.id()));
   EXPECT_EQ(display(ExitStatus::from_raw(raw)), "continued (WIFCONTINUED)");
+  stopper.stdin = None;
   EXPECT_EQ(stopper.wait().unwrap().code().unwrap(), 5);
 }
 
