@@ -61,8 +61,13 @@ class FileStreams : public io::Read, public io::Write, public io::Seek {
   const File& file() const { return static_cast<const Self&>(*this).shared(); }
 };
 
-class File : public FileStreams<File> {
+class File final : public FileStreams<File> {
  public:
+  // The stream calls stay visible beside the `const` ones below.
+  using FileStreams::read, FileStreams::read_vectored, FileStreams::read_buf, FileStreams::read_to_end,
+      FileStreams::read_to_string, FileStreams::write, FileStreams::write_vectored, FileStreams::flush,
+      FileStreams::seek;
+
   explicit File(FileDesc fd) : fd_(::std::move(fd)) {}
   // Takes ownership of `fd`. Panics on -1.
   static File from_raw_fd(fd::RawFd fd, Location loc = {}) { return File(FileDesc::from_raw_fd(fd, loc)); }
