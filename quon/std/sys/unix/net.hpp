@@ -11,6 +11,9 @@
 // process's SIGPIPE disposition. Lengths are clamped as descriptor reads
 // and writes are; only `connect`, `accept` and the wait of
 // `connect_timeout` retry `EINTR`.
+//
+// `SocketOwner`, `DataSocket` and `StreamSocket` give the public socket
+// types the members they all forward to their `Socket`.
 #pragma once
 
 #include <sys/socket.h>
