@@ -1,5 +1,6 @@
 #include <dirent.h>
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdio.h>
@@ -284,6 +285,19 @@ TEST(Groups, CountMustFitASignedInt) {
   for (const auto& c : cases) EXPECT_EQ(groups_count_fits(c.count), c.fits) << c.count;
 }
 
+// Whether this process may set supplementary groups: root in a user
+// namespace may not. Asked of the kernel in a throwaway child.
+bool may_set_groups() {
+  pid_t pid = fork();
+  if (pid == 0) {
+    gid_t ids[] = {1234};
+    _exit(setgroups(1, ids) == 0 ? 0 : 1);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 // 2^31 ids over address space that is reserved but never touched: the list
 // is refused without being read, and nothing starts.
 TEST(Groups, ListTooLongFailsBeforeAnythingStarts) {
@@ -305,7 +319,7 @@ TEST(Groups, ListTooLongFailsBeforeAnythingStarts) {
 
   // A list that fits replaces the refused one.
   c.groups({});
-  if (geteuid() == 0) {
+  if (may_set_groups()) {
     EXPECT_TRUE(c.status().unwrap().success());
     EXPECT_EQ(access(marker.c_str(), F_OK), 0);
   }
@@ -317,7 +331,7 @@ TEST(Groups, ReachTheChild) {
   u32 ids[] = {1234, 5678};
   Command c = sh("grep '^Groups:' /proc/self/status");
   c.groups(Slice<const u32>(ids));
-  if (geteuid() == 0) {
+  if (may_set_groups()) {
     Output out = c.output().unwrap();
     EXPECT_TRUE(out.status.success());
     EXPECT_EQ(text(out.stdout.as_slice()), "Groups:\t1234 5678 \n");
