@@ -88,24 +88,15 @@ class Channel {
   // Waits while the channel is full, until `deadline` if there is one.
   Result<void, SendTimeoutError<T>> send(T msg, Option<time::Instant> deadline) {
     Token token;
-    for (;;) {
-      Backoff backoff;
-      for (;;) {
-        if (start_send(token)) {
-          if (token.array.slot == nullptr)
-            return Err(SendTimeoutError<T>(SendTimeoutError<T>::Disconnected, ::std::move(msg)));
-          write(token, ::std::move(msg));
-          return Ok();
-        }
-        if (backoff.is_completed()) break;
-        backoff.spin_light();
-      }
-      if (waker::passed(deadline))
-        return Err(SendTimeoutError<T>(SendTimeoutError<T>::Timeout, ::std::move(msg)));
-      // Room may have appeared, or the receivers gone, since the last try.
-      waker::sleep_until_decided(senders_, token, deadline,
-                                 [&] { return !is_full() || is_disconnected(); });
-    }
+    // Room may have appeared, or the receivers gone, since the last try.
+    if (!waker::start_blocking<&Backoff::spin_light>(
+            senders_, token, deadline, [&] { return start_send(token); },
+            [&] { return !is_full() || is_disconnected(); }))
+      return Err(SendTimeoutError<T>(SendTimeoutError<T>::Timeout, ::std::move(msg)));
+    if (token.array.slot == nullptr)
+      return Err(SendTimeoutError<T>(SendTimeoutError<T>::Disconnected, ::std::move(msg)));
+    write(token, ::std::move(msg));
+    return Ok();
   }
 
   Result<T, TryRecvError> try_recv() {
@@ -118,21 +109,13 @@ class Channel {
   // Waits while the channel is empty, until `deadline` if there is one.
   Result<T, RecvTimeoutError> recv(Option<time::Instant> deadline) {
     Token token;
-    for (;;) {
-      Backoff backoff;
-      for (;;) {
-        if (start_recv(token)) {
-          if (token.array.slot == nullptr) return Err(RecvTimeoutError::Disconnected);
-          return Ok(read(token));
-        }
-        if (backoff.is_completed()) break;
-        backoff.spin_light();
-      }
-      if (waker::passed(deadline)) return Err(RecvTimeoutError::Timeout);
-      // A message may have arrived, or the senders gone, since the last try.
-      waker::sleep_until_decided(receivers_, token, deadline,
-                                 [&] { return !is_empty() || is_disconnected(); });
-    }
+    // A message may have arrived, or the senders gone, since the last try.
+    if (!waker::start_blocking<&Backoff::spin_light>(
+            receivers_, token, deadline, [&] { return start_recv(token); },
+            [&] { return !is_empty() || is_disconnected(); }))
+      return Err(RecvTimeoutError::Timeout);
+    if (token.array.slot == nullptr) return Err(RecvTimeoutError::Disconnected);
+    return Ok(read(token));
   }
 
   usize len() const {

@@ -15,6 +15,7 @@
 #include "quon/core/option.hpp"
 #include "quon/std/sync/mpmc/context.hpp"
 #include "quon/std/sync/mpmc/select.hpp"
+#include "quon/std/sync/mpmc/utils.hpp"
 #include "quon/std/sync/mutex.hpp"
 #include "quon/std/time.hpp"
 
@@ -94,6 +95,25 @@ void sleep_until_decided(SyncWaker& waker, const Token& token, Option<time::Inst
 // `deadline` is set and has passed.
 inline bool passed(Option<time::Instant> deadline) {
   return deadline.is_some() && time::Instant::now() >= deadline.unwrap_unchecked();
+}
+
+// The claim of a blocking send or receive: tries `start()` through one round
+// of backoff (`Spin` between tries), then sleeps on `waker` until decided,
+// with `ready()` as the abort test, and starts over. True once `start()`
+// succeeds, false once `deadline` has passed.
+template <void (Backoff::*Spin)(), class Start, class Ready>
+bool start_blocking(SyncWaker& waker, const Token& token, Option<time::Instant> deadline, Start&& start,
+                    Ready&& ready) {
+  for (;;) {
+    Backoff backoff;
+    for (;;) {
+      if (start()) return true;
+      if (backoff.is_completed()) break;
+      (backoff.*Spin)();
+    }
+    if (passed(deadline)) return false;
+    sleep_until_decided(waker, token, deadline, ready);
+  }
 }
 
 }  // namespace quon::std::sync::mpmc::waker
