@@ -49,6 +49,14 @@ bool writer_queued(const RwLock& l) {
   return false;
 }
 
+// Takes a lock by trying or by waiting; false when the try failed.
+template <class Try, class Wait>
+bool acquire(bool by_trying, Try try_lock, Wait lock) {
+  if (by_trying) return try_lock();
+  lock();
+  return true;
+}
+
 }  // namespace
 
 TEST_F(FutexRwLock, TriesReportWhatBlocks) {
@@ -146,11 +154,7 @@ TEST_F(FutexRwLock, ReadersAndWritersExcludeEachOther) {
     threads.emplace_back([&, t] {
       start.arrive_and_wait();
       for (int r = 0; r < ROUNDS; ++r) {
-        if (r % 5 == 0) {
-          if (!l.try_read()) continue;
-        } else {
-          l.read();
-        }
+        if (!acquire(r % 5 == 0, [&] { return l.try_read(); }, [&] { l.read(); })) continue;
         reading((r + t) % 3 == 0);
         if (r % 64 == 0) sched_yield();
         l.read_unlock();
@@ -160,11 +164,7 @@ TEST_F(FutexRwLock, ReadersAndWritersExcludeEachOther) {
     threads.emplace_back([&] {
       start.arrive_and_wait();
       for (int r = 0; r < ROUNDS; ++r) {
-        if (r % 7 == 0) {
-          if (!l.try_write()) continue;
-        } else {
-          l.write();
-        }
+        if (!acquire(r % 7 == 0, [&] { return l.try_write(); }, [&] { l.write(); })) continue;
         if (writers_inside.fetch_add(1) != 0 || readers_inside.load() != 0) faults.fetch_add(1);
         writes += 1;
         writes_done.fetch_add(1);
