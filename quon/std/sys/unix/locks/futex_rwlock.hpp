@@ -8,12 +8,13 @@
 //     l.write(); l.write_unlock();
 //
 // Writers are preferred: once a writer waits, new readers wait until every
-// waiting writer has had the lock, so readers cannot starve a writer. A thread that already holds a read lock may read
-// again past a waiting writer, since otherwise it would wait for a writer
-// that waits for it. A thread that asks for the write lock while it holds the
-// lock in either mode, or for a read lock while it holds the write lock,
-// panics (a write under a read is noticed while the thread holds at most
-// eight read locks). Each lock must be released by the thread that took it.
+// waiting writer has had the lock, so readers cannot starve a writer. A
+// thread that already holds a read lock may read again past a waiting
+// writer, since otherwise it would wait for a writer that waits for it. A
+// thread that asks for the write lock while it holds the lock in either
+// mode, or for a read lock while it holds the write lock, panics (a write
+// under a read is noticed for the first eight read locks a thread holds at
+// once). Each lock must be released by the thread that took it.
 #pragma once
 
 #include <atomic>
