@@ -21,7 +21,7 @@
 #include "quon/core/fmt.hpp"
 #include "quon/core/result.hpp"
 #include "quon/std/sync/poison.hpp"
-#include "quon/std/sys/unix/locks/pthread_rwlock.hpp"
+#include "quon/std/sys/unix/locks/futex_rwlock.hpp"
 
 // `unix` is a predefined macro in GNU modes; the namespace needs the name.
 #pragma push_macro("unix")

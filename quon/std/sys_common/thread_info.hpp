@@ -28,10 +28,26 @@ struct ThreadInfo {
   thread::Thread thread;
 };
 
+namespace detail {
+// Makes this thread's record, unless it has been destroyed (null then).
+QUON_EXPORT const thread::Thread* make_record();
+}  // namespace detail
+
+// This thread's handle, borrowed from its record (valid until the thread's
+// local data is destroyed); null once it has been. Panics: called while the
+// record is being made on this thread ("already borrowed").
+inline const thread::Thread* current_thread_ref() {
+  const thread::Thread* me = thread::detail::CURRENT;
+  return QUON_LIKELY(me != nullptr) ? me : detail::make_record();
+}
+
 // A new handle to this thread's record; `None` once the thread's local data
-// has been destroyed. Panics: called while the record is in use on this
-// thread ("already borrowed").
-QUON_EXPORT Option<thread::Thread> current_thread();
+// has been destroyed. Panics: as `current_thread_ref`.
+inline Option<thread::Thread> current_thread() {
+  const thread::Thread* me = current_thread_ref();
+  if (me == nullptr) return None;
+  return Some(me->clone());
+}
 
 // This thread's stack guard range; `None` when it has none or the local data
 // has been destroyed.
