@@ -5,9 +5,9 @@ An example is a run of comment lines indented by four spaces after `//` in
 the comment that opens a header (before `#pragma once`); blank comment lines
 inside a run belong to it. Each header's examples go into one file that
 includes the prelude (precompiled once), the header, then PREAMBLE. An example is
-read in its header's namespace (`quon/std/sync/mutex.hpp`: `quon::std::sync::
-mutex` where that namespace exists, else `quon::std::sync`); one whose first
-line is an `#include` is a program and is read at file scope. Its declarations
+read in the namespace of its header's directory (`quon/std/sync/mutex.hpp`:
+`quon::std::sync`); one whose first line is an `#include` is a program and is
+read at file scope. Its declarations
 (`struct`, `class`, `template`, `constinit`, `QUON_*` definitions, functions,
 using-directives) stay at namespace scope, in order; its other statements
 become the body of a function, which may `return` any value.
@@ -49,7 +49,7 @@ def opening_examples(path):
             if not line.startswith("//"):
                 break
             text = line[2:]
-            if text.startswith("    "):
+            if text.startswith("     "):
                 if current is None:
                     current = (number, [])
                     examples.append(current)
@@ -84,7 +84,7 @@ def split_chunks(lines):
     """Top-level statements or declarations: lists of (number, text)."""
     chunks, depth = [], 0
     for number, text in lines:
-        body = text[4:]
+        body = text[5:]
         if depth == 0:
             chunks.append([])
         chunks[-1].append((number, text))
@@ -101,12 +101,12 @@ def placed(header, lines):
     return out
 
 
-def example_source(header, namespace, start, lines):
+def example_source(header, namespace, own, start, lines):
     chunks = split_chunks(lines)
-    program = lines[0][1].strip().startswith("#include")
+    program = lines[0][1].strip().startswith('#include "quon/')
     declared, statements, includes = [], [], []
     for chunk in chunks:
-        first = chunk[0][1][4:]
+        first = chunk[0][1].strip()
         if first.startswith("#include"):
             includes += chunk
         elif is_declaration(first):
@@ -114,17 +114,12 @@ def example_source(header, namespace, start, lines):
         else:
             statements += chunk
     name = f"example_line_{start}"
-    body = [f"ExampleReturn {name}() {{", *placed(header, statements), "return {};", "}"]
+    body = [f"ExampleReturn {name}() {{", "using namespace ::quon::prelude;", *placed(header, statements), "return {};", "}"]
     code = [*placed(header, declared), *body]
     if program:
         return placed(header, includes), code
-    return [], [f"namespace {namespace} {{", *code, f"}}  // namespace {namespace}"]
-
-
-def header_namespace(header, namespaces):
-    parts = header[:-len(".hpp")].split("/")
-    whole = "::".join(parts)
-    return whole if whole in namespaces else "::".join(parts[:-1])
+    using = [f"using namespace ::{own};"] if own else []
+    return placed(header, includes), [f"namespace {namespace} {{", *using, *code, f"}}  // namespace {namespace}"]
 
 
 def declared_namespaces(root):
@@ -139,9 +134,11 @@ def declared_namespaces(root):
 
 def check(compiler, root, prelude, header, namespaces):
     examples = opening_examples(os.path.join(root, header))
+    namespace = "::".join(header.split("/")[:-1])
+    own = "::".join(header[:-len(".hpp")].split("/"))
     includes, code = [], []
     for start, lines in examples:
-        inc, body = example_source(header, header_namespace(header, namespaces), start, lines)
+        inc, body = example_source(header, namespace, own in namespaces and own, start, lines)
         includes += inc
         code += body
     source = "\n".join([f'#include "{header}"', *includes, PREAMBLE, *code, ""])
