@@ -42,14 +42,14 @@ FUNCTION = re.compile(r"[\w:<>,*& ]+?[\w:>*&]\s+[\w:]+\((?P<params>[^()]*(\([^()
 
 def opening_examples(path):
     """The examples of a header's opening comment: [(first line number, [lines])]."""
-    examples, current = [], None
+    examples, current, after_blank = [], None, False
     with open(path, encoding="utf-8") as f:
         for number, line in enumerate(f, 1):
             line = line.rstrip("\n")
             if not line.startswith("//"):
                 break
             text = line[2:]
-            if text.startswith("     "):
+            if text.startswith("     ") and (current is not None or after_blank):
                 if current is None:
                     current = (number, [])
                     examples.append(current)
@@ -58,6 +58,7 @@ def opening_examples(path):
                 current[1].append((number, ""))
             else:
                 current = None
+            after_blank = text.strip() == ""
     for _, lines in examples:
         while lines and lines[-1][1] == "":
             lines.pop()
@@ -119,6 +120,11 @@ def example_source(header, namespace, own, start, lines):
     if program:
         return placed(header, includes), code
     using = [f"using namespace ::{own};"] if own else []
+    if any(re.match(r"template <> struct quon::", text.strip()) for _, text in declared):
+        # A specialisation by its full name is written where a program would.
+        return [*placed(header, includes), "using namespace ::quon::prelude;",
+                *placed(header, declared)], [f"namespace {namespace} {{", *using, *body,
+                                                     f"}}  // namespace {namespace}"]
     return placed(header, includes), [f"namespace {namespace} {{", *using, *code, f"}}  // namespace {namespace}"]
 
 
