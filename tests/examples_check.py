@@ -104,13 +104,14 @@ def placed(header, lines):
 
 def example_source(header, namespace, own, start, lines):
     chunks = split_chunks(lines)
-    program = lines[0][1].strip().startswith('#include "quon/')
+    program = any(re.match(r"using namespace quon|namespace \w+ = quon|QUON_MAIN|int main\(", text.strip())
+                  for _, text in lines)
     declared, statements, includes = [], [], []
     for chunk in chunks:
         first = chunk[0][1].strip()
         if first.startswith("#include"):
             includes += chunk
-        elif is_declaration(first):
+        elif is_declaration(" ".join(text.strip() for _, text in chunk)):
             declared += chunk
         else:
             statements += chunk

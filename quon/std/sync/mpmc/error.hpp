@@ -1,9 +1,12 @@
 // Why a channel operation failed. Errors of sending give the message back.
 //
-//     Result<void, SendError<Job>> r = tx.send(std::move(job));
-//     if (r.is_err()) Job back = std::move(r).unwrap_err().into_inner();
-//     Result<i32, TryRecvError> m = rx.try_recv();
-//     if (m.is_err() && m.unwrap_err() == TryRecvError::Empty) ...
+//     #include "quon/std/sync/mpmc.hpp"
+//     struct Job { u32 id; };
+//     auto [tx, rx] = mpmc::channel<Job>();
+//     Result<void, SendError<Job>> r = tx.send(Job{1});
+//     if (r.is_err()) { Job back = ::std::move(r).unwrap_err().into_inner(); }
+//     Result<Job, TryRecvError> m = rx.try_recv();
+//     if (m.is_err() && m.unwrap_err() == TryRecvError::Empty) use(m);
 #pragma once
 
 #include <concepts>
