@@ -157,12 +157,15 @@ def check(compiler, root, prelude, header, namespaces):
         for start, lines in examples:
             numbers = {n for n, _ in lines}
             errors = [l for l in proc.stderr.splitlines()
-                      if (m := re.match(re.escape(header) + r":(\d+):\d+: error", l))
+                      if (m := re.match(re.escape(header) + r":(\d+):\d+: +(error|required from here)", l))
                       and int(m.group(1)) in numbers]
             if errors:
-                failures.append(f"{header}:{start}: example does not compile\n  {errors[0]}")
+                why = [errors[0]]
+                if ": error" not in errors[0]:
+                    why.append(next(l for l in proc.stderr.splitlines() if ": error:" in l))
+                failures.append(f"{header}:{start}: example does not compile\n  " + "\n  ".join(why))
         if not failures:
-            first = next((l for l in proc.stderr.splitlines() if "error" in l), proc.stderr[:300])
+            first = next((l for l in proc.stderr.splitlines() if ": error:" in l), proc.stderr[:300])
             failures.append(f"{header}: examples do not compile\n  {first}")
     return failures
 

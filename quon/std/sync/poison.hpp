@@ -2,6 +2,7 @@
 // thread panicked is marked poisoned, and later lockers are told so through
 // `PoisonError`, which still holds the guard.
 //
+//     #include "quon/std/sync/mutex.hpp"
 //     Mutex<i32> m(0);
 //     auto r = m.lock();
 //     if (r.is_err()) {

@@ -2,6 +2,7 @@
 // the standard streams use it so that a thread printing while it prints
 // (from a panic, say) does not block on itself.
 //
+//     #include "quon/core/cell.hpp"
 //     ReentrantMutex<RefCell<String>> out{RefCell<String>()};
 //     ReentrantMutexGuard<RefCell<String>> a = out.lock();
 //     ReentrantMutexGuard<RefCell<String>> b = out.lock();   // same thread: nests

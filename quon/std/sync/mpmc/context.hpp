@@ -2,6 +2,7 @@
 // threads that may wake it: who decided the outcome, the packet handed
 // over, and the thread to unpark.
 //
+//     #include "quon/std/sync/mpmc/waker.hpp"
 //     void block(Waker& waker, Operation oper, Option<time::Instant> deadline) {
 //       Context::with([&](const Context& cx) {
 //         waker.register_(oper, cx);               // others may now select us

@@ -1,11 +1,10 @@
 // Why a channel operation failed. Errors of sending give the message back.
 //
 //     #include "quon/std/sync/mpmc.hpp"
-//     struct Job { u32 id; };
-//     auto [tx, rx] = mpmc::channel<Job>();
-//     Result<void, SendError<Job>> r = tx.send(Job{1});
-//     if (r.is_err()) { Job back = ::std::move(r).unwrap_err().into_inner(); }
-//     Result<Job, TryRecvError> m = rx.try_recv();
+//     auto [tx, rx] = mpmc::channel<u32>();
+//     Result<void, SendError<u32>> r = tx.send(1);
+//     if (r.is_err()) { u32 back = ::std::move(r).unwrap_err().into_inner(); }
+//     Result<u32, TryRecvError> m = rx.try_recv();
 //     if (m.is_err() && m.unwrap_err() == TryRecvError::Empty) use(m);
 #pragma once
 

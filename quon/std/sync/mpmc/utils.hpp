@@ -1,6 +1,7 @@
 // Pieces every channel flavour uses: a value alone on its cache line, raw
 // room for one message, and the bounded spinning that comes before blocking.
 //
+//     #include <atomic>
 //     bool ready();  void block();
 //     CachePadded<::std::atomic<usize>> head;     // no false sharing with tail
 //     Backoff backoff;

@@ -1,5 +1,7 @@
 // The per-thread destructor list behind thread-local values.
 //
+//     struct Slot { String text; };
+//     thread_local Slot slot;
 //     register_dtor(&slot, [](void* p) { static_cast<Slot*>(p)->~Slot(); });
 //
 // Destructors run when the thread ends, first registered first. A destructor
