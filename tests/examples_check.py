@@ -1,16 +1,22 @@
 #!/usr/bin/env python3
 """Every example in a header's opening comment compiles.
 
-An example is a run of comment lines indented by four spaces after `//` in
-the comment that opens a header (before `#pragma once`); blank comment lines
-inside a run belong to it. Each header's examples go into one file that
-includes the prelude (precompiled once), the header, then PREAMBLE. An example is
-read in the namespace of its header's directory (`quon/std/sync/mutex.hpp`:
-`quon::std::sync`); one whose first line is an `#include` is a program and is
-read at file scope. Its declarations
-(`struct`, `class`, `template`, `constinit`, `QUON_*` definitions, functions,
-using-directives) stay at namespace scope, in order; its other statements
-become the body of a function, which may `return` any value.
+An example is a paragraph of the comment that opens a header (before
+`#pragma once`) whose lines are indented by four spaces after `// `; blank
+comment lines inside it belong to it. Each header's examples are compiled in
+one file: the prelude (precompiled once), the header, the examples' own
+`#include` lines, PREAMBLE, then the examples.
+
+An example reads as code in the namespace of its header's directory
+(`quon/std/sync/mutex.hpp`: `quon::std::sync`), with the header's own
+namespace (`quon::std::sync::mutex`, where it exists) imported. One that
+imports quon's names itself (`using namespace quon...`, `namespace x =
+quon...`) or defines `main` is a program and reads at file scope. Its
+declarations (`struct`, `class`, `template`, `constinit`, `static`, functions,
+`QUON_*` definitions, using-directives) stay at namespace scope; a template
+specialised by its full name (`template <> struct quon::...`) is written at
+file scope, as a program would. The other statements become the body of a
+function that imports the prelude and may `return` any value.
 
 Usage: examples_check.py <c++ compiler> <repository root>
 """
@@ -25,42 +31,42 @@ import tempfile
 PREAMBLE = """\
 // Stands for any use of the values passed.
 inline void use(auto&&...) {}
-// What an example function returns: anything it `return`s, `QUON_TRY` included.
+// What an example's statements return: anything, `QUON_TRY`'s errors included.
 struct ExampleReturn {
   ExampleReturn() = default;
   ExampleReturn(auto&&) {}
 };
 """
 
-NAMESPACE_SCOPE = re.compile(
-    r"(constinit |template\b|struct |class |union |enum |QUON_MAIN\b|QUON_THREAD_LOCAL"
-    r"|using namespace |namespace \w+ =|static \w)")
-# `Type name(Type a, Type b) {` or `;`: a function, unlike `Type name(expr);`.
+INDENT = "     "  # after `//`: the comment's space and the example's four
+PROGRAM = re.compile(r"using namespace quon|namespace \w+ = quon|QUON_MAIN\b|int main\(")
+DECLARATION = re.compile(r"(constinit|template|struct|class|union|enum|static|QUON_MAIN"
+                         r"|QUON_THREAD_LOCAL|using namespace|namespace \w+ =)\b")
+# `Type name(Type a, Type b) {` or `;` declares a function; `Type name(expr);` is a variable.
 FUNCTION = re.compile(r"[\w:<>,*& ]+?[\w:>*&]\s+[\w:]+\((?P<params>[^()]*(\([^()]*\))?[^()]*)\)"
-                      r"\s*(const\s*)?(\{|;)")
+                      r"\s*(const\s*)?[{;]")
+QUALIFIED_SPECIALISATION = re.compile(r"template <> struct quon::")
 
 
 def opening_examples(path):
-    """The examples of a header's opening comment: [(first line number, [lines])]."""
+    """The examples of a header's opening comment: [(first line number, [(number, text)])]."""
     examples, current, after_blank = [], None, False
     with open(path, encoding="utf-8") as f:
         for number, line in enumerate(f, 1):
-            line = line.rstrip("\n")
             if not line.startswith("//"):
                 break
-            text = line[2:]
-            if text.startswith("     ") and (current is not None or after_blank):
+            text = line[2:].rstrip("\n")
+            blank = text.strip() == ""
+            if text.startswith(INDENT) and (current is not None or after_blank):
                 if current is None:
                     current = (number, [])
                     examples.append(current)
                 current[1].append((number, text))
-            elif text.strip() == "" and current is not None:
-                current[1].append((number, ""))
-            else:
+            elif not (blank and current is not None):
                 current = None
-            after_blank = text.strip() == ""
+            after_blank = blank
     for _, lines in examples:
-        while lines and lines[-1][1] == "":
+        while lines and lines[-1][1].strip() == "":
             lines.pop()
     return examples
 
@@ -71,62 +77,54 @@ def depth_change(text):
     return sum(text.count(c) for c in "({[") - sum(text.count(c) for c in ")}]")
 
 
-def is_declaration(text):
-    if NAMESPACE_SCOPE.match(text) or text.startswith("#"):
-        return True
-    match = FUNCTION.match(text)
-    if not match or "=" in text[:match.start("params")]:
-        return False
-    params = [p.strip() for p in match.group("params").split(",") if p.strip()]
-    return all(len(re.sub(r"=.*", "", p).split()) >= 2 for p in params)
-
-
-def split_chunks(lines):
-    """Top-level statements or declarations: lists of (number, text)."""
+def top_level(lines):
+    """The example's statements and declarations, each a list of lines."""
     chunks, depth = [], 0
     for number, text in lines:
-        body = text[5:]
         if depth == 0:
             chunks.append([])
         chunks[-1].append((number, text))
-        depth = max(0, depth + depth_change(body))
+        depth = max(0, depth + depth_change(text))
     return chunks
 
 
+def is_declaration(code):
+    if DECLARATION.match(code):
+        return True
+    match = FUNCTION.match(code)
+    if not match or "=" in code[:match.start("params")]:
+        return False
+    params = [re.sub(r"=.*", "", p).split() for p in match.group("params").split(",")]
+    return all(len(p) >= 2 for p in params if p)
+
+
 def placed(header, lines):
-    """Source lines that compile to the comment's own line and column."""
-    out = []
-    for number, text in lines:
-        out.append(f'#line {number} "{header}"')
-        out.append("  " + text)
-    return out
+    """Source lines that report the comment's own line and column."""
+    return [line for number, text in lines for line in (f'#line {number} "{header}"', "  " + text)]
 
 
 def example_source(header, namespace, own, start, lines):
-    chunks = split_chunks(lines)
-    program = any(re.match(r"using namespace quon|namespace \w+ = quon|QUON_MAIN|int main\(", text.strip())
-                  for _, text in lines)
-    declared, statements, includes = [], [], []
-    for chunk in chunks:
-        first = chunk[0][1].strip()
-        if first.startswith("#include"):
+    """(file-scope lines, namespace lines) of one example."""
+    includes, declared, statements = [], [], []
+    for chunk in top_level(lines):
+        code = " ".join(text.strip() for _, text in chunk)
+        if code.startswith("#include"):
             includes += chunk
-        elif is_declaration(" ".join(text.strip() for _, text in chunk)):
+        elif is_declaration(code):
             declared += chunk
         else:
             statements += chunk
-    name = f"example_line_{start}"
-    body = [f"ExampleReturn {name}() {{", "using namespace ::quon::prelude;", *placed(header, statements), "return {};", "}"]
-    code = [*placed(header, declared), *body]
-    if program:
-        return placed(header, includes), code
-    using = [f"using namespace ::{own};"] if own else []
-    if any(re.match(r"template <> struct quon::", text.strip()) for _, text in declared):
-        # A specialisation by its full name is written where a program would.
-        return [*placed(header, includes), "using namespace ::quon::prelude;",
-                *placed(header, declared)], [f"namespace {namespace} {{", *using, *body,
-                                                     f"}}  // namespace {namespace}"]
-    return placed(header, includes), [f"namespace {namespace} {{", *using, *code, f"}}  // namespace {namespace}"]
+    body = [f"ExampleReturn example_line_{start}() {{", "using namespace ::quon::prelude;",
+            *placed(header, statements), "return {};", "}"]
+    if any(PROGRAM.match(text.strip()) for _, text in lines):
+        return placed(header, includes), [*placed(header, declared), *body]
+    file_scope = placed(header, includes)
+    if any(QUALIFIED_SPECIALISATION.match(text.strip()) for _, text in declared):
+        file_scope += ["using namespace ::quon::prelude;", *placed(header, declared)]
+        declared = []
+    imported = [f"using namespace ::{own};"] if own else []
+    return file_scope, [f"namespace {namespace} {{", *imported, *placed(header, declared), *body,
+                        "}"]
 
 
 def declared_namespaces(root):
@@ -137,37 +135,6 @@ def declared_namespaces(root):
                 with open(os.path.join(d, f), encoding="utf-8") as text:
                     found.update(re.findall(r"^namespace (quon::[\w:]+) \{", text.read(), re.M))
     return found
-
-
-def check(compiler, root, prelude, header, namespaces):
-    examples = opening_examples(os.path.join(root, header))
-    namespace = "::".join(header.split("/")[:-1])
-    own = "::".join(header[:-len(".hpp")].split("/"))
-    includes, code = [], []
-    for start, lines in examples:
-        inc, body = example_source(header, namespace, own in namespaces and own, start, lines)
-        includes += inc
-        code += body
-    source = "\n".join([f'#include "{header}"', *includes, PREAMBLE, *code, ""])
-    proc = subprocess.run([*compile_command(compiler, root), "-fsyntax-only", "-Winvalid-pch",
-                           "-include", prelude, "-x", "c++", "-"], input=source,
-                          capture_output=True, text=True)
-    failures = []
-    if proc.returncode != 0:
-        for start, lines in examples:
-            numbers = {n for n, _ in lines}
-            errors = [l for l in proc.stderr.splitlines()
-                      if (m := re.match(re.escape(header) + r":(\d+):\d+: +(error|required from here)", l))
-                      and int(m.group(1)) in numbers]
-            if errors:
-                why = [errors[0]]
-                if ": error" not in errors[0]:
-                    why.append(next(l for l in proc.stderr.splitlines() if ": error:" in l))
-                failures.append(f"{header}:{start}: example does not compile\n  " + "\n  ".join(why))
-        if not failures:
-            first = next((l for l in proc.stderr.splitlines() if ": error:" in l), proc.stderr[:300])
-            failures.append(f"{header}: examples do not compile\n  {first}")
-    return failures
 
 
 def compile_command(compiler, root):
@@ -182,6 +149,38 @@ def precompiled_prelude(compiler, root, directory):
     subprocess.run([*compile_command(compiler, root), "-x", "c++-header", prelude,
                     "-o", prelude + ".gch"], check=True)
     return prelude
+
+
+def failures_of(header, examples, stderr):
+    """One report per failing example: where, and the compiler's first error."""
+    diagnostics = stderr.splitlines()
+    first_error = next((l for l in diagnostics if ": error:" in l), stderr[:300])
+    at = re.compile(re.escape(header) + r":(\d+):\d+: +(error|required from here)")
+    failures = []
+    for start, lines in examples:
+        numbers = {n for n, _ in lines}
+        here = next((l for l in diagnostics if (m := at.match(l)) and int(m.group(1)) in numbers),
+                    None)
+        if here is not None:
+            why = [here] if ": error" in here else [here, first_error]
+            failures.append(f"{header}:{start}: example does not compile\n  " + "\n  ".join(why))
+    return failures or [f"{header}: examples do not compile\n  {first_error}"]
+
+
+def check(compiler, root, prelude, header, namespaces):
+    examples = opening_examples(os.path.join(root, header))
+    namespace = "::".join(header.split("/")[:-1])
+    own = "::".join(header[:-len(".hpp")].split("/"))
+    file_scope, code = [], []
+    for start, lines in examples:
+        top, inner = example_source(header, namespace, own in namespaces and own, start, lines)
+        file_scope += top
+        code += inner
+    source = "\n".join([f'#include "{header}"', *file_scope, PREAMBLE, *code, ""])
+    proc = subprocess.run([*compile_command(compiler, root), "-fsyntax-only", "-Winvalid-pch",
+                           "-include", prelude, "-x", "c++", "-"], input=source,
+                          capture_output=True, text=True)
+    return [] if proc.returncode == 0 else failures_of(header, examples, proc.stderr)
 
 
 def main():
@@ -199,8 +198,7 @@ def main():
             failed += len(failures)
             for failure in failures:
                 print(failure)
-    print(f"{failed} failing examples in {len(headers)} headers" if failed else
-          f"examples of {len(headers)} headers compile")
+    print(f"{failed} failing examples" if failed else f"the examples of {len(headers)} headers compile")
     sys.exit(1 if failed else 0)
 
 

@@ -1,8 +1,9 @@
 // The per-thread destructor list behind thread-local values.
 //
 //     struct Slot { String text; };
-//     thread_local Slot slot;
-//     register_dtor(&slot, [](void* p) { static_cast<Slot*>(p)->~Slot(); });
+//     static thread_local core::mem::MaybeUninit<Slot> slot;   // built by hand on first use
+//     ::new (slot.ptr()) Slot{String::from("log")};
+//     register_dtor(slot.ptr(), [](void* p) { static_cast<Slot*>(p)->~Slot(); });
 //
 // Destructors run when the thread ends, first registered first. A destructor
 // may register more; they run in a later round of the same thread exit.
