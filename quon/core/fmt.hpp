@@ -1,12 +1,10 @@
 // `core::fmt`: formatting text without allocating.
 //
-//     #include "quon/core/fmt.hpp"
-//     using namespace quon::literals;
-//     struct Sink : quon::core::fmt::Write {
-//       quon::core::fmt::Result write_str(quon::Str s) override { return quon::Ok(); }
+//     struct Discard : fmt::Write {
+//       fmt::Result write_str(Str) override { return Ok(); }
 //     };
-//     Sink sink;
-//     quon::core::fmt::Result r = quon::core::fmt::write(sink, "{:>5}|{:<3}|{:^7?}"_f, 42, true, quon::Str("x"));
+//     Discard sink;                     // `_f` comes from `quon::literals` or the prelude
+//     fmt::Result r = fmt::write(sink, "{:>5}|{:<3}|{:^7?}"_f, 42, true, Str("x"));
 //
 // See fmt/traits.hpp for implementing Display or Debug for a type, and
 // fmt/compile/format_string.hpp for the format-string syntax.

@@ -1,9 +1,9 @@
 // Moving values between raw slots, for containers and algorithms that keep
 // elements in uninitialised storage.
 //
-//     String items[2] = {String::from("a"), String::from("b")};
-//     mem::MaybeUninit<String> slot;
-//     mem::relocate(slot.ptr(), &items[1]);   // items[1] is now uninitialised
+//     mem::MaybeUninit<String> from, to;
+//     ::new (from.ptr()) String(String::from("a"));
+//     mem::relocate(to.ptr(), from.ptr());   // `from` is now uninitialised
 //
 // A relocation is a move construction followed by destroying the source, or
 // a plain copy of the bytes where the type is trivially copyable.

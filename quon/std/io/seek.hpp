@@ -1,9 +1,8 @@
 // `io::Seek`: streams with a position that can be moved.
 //
-//     io::Result<u64> seek_to_end(io::Seek& file) {
+//     void positions(io::Seek& file) {
 //       io::Result<u64> end = file.seek(SeekFrom::End(0));   // the length
 //       io::Result<u64> here = file.stream_position();
-//       return end;
 //     }
 #pragma once
 
