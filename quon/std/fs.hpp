@@ -22,6 +22,7 @@
 namespace quon::std::fs {
 
 using sys::unix::fs::File;
+using sys::unix::fs::FileRef;
 using sys::unix::fs::DirBuilder;
 using sys::unix::fs::DirEntry;
 using sys::unix::fs::FileTimes;

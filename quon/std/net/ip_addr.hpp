@@ -17,6 +17,7 @@
 
 #include "quon/config.hpp"
 #include "quon/core/fmt.hpp"
+#include "quon/core/hash/hash.hpp"
 #include "quon/core/option.hpp"
 #include "quon/core/result.hpp"
 #include "quon/std/net/addr_parse_error.hpp"
@@ -337,3 +338,33 @@ struct Debug<::quon::std::net::Ipv6MulticastScope> {
 };
 
 }  // namespace quon::core::fmt
+
+namespace quon::core::hash {
+// Each feeds its bits in one write; `IpAddr` its family first, so that
+// 0.0.0.1 and ::1 differ.
+template <>
+struct Hash<::quon::std::net::Ipv4Addr> {
+  template <class H>
+  static void hash(const ::quon::std::net::Ipv4Addr& a, H& state) {
+    state.write_u32(a.to_bits());
+  }
+};
+template <>
+struct Hash<::quon::std::net::Ipv6Addr> {
+  template <class H>
+  static void hash(const ::quon::std::net::Ipv6Addr& a, H& state) {
+    state.write_u128(a.to_bits());
+  }
+};
+template <>
+struct Hash<::quon::std::net::IpAddr> {
+  template <class H>
+  static void hash(const ::quon::std::net::IpAddr& a, H& state) {
+    state.write_u8(u8(a.family()));
+    if (a.is_ipv4())
+      hash::hash(a.as_v4(), state);
+    else
+      hash::hash(a.as_v6(), state);
+  }
+};
+}  // namespace quon::core::hash

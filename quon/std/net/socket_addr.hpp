@@ -185,3 +185,36 @@ template <>
 struct Debug<::quon::std::net::SocketAddr> : Display<::quon::std::net::SocketAddr> {};
 
 }  // namespace quon::core::fmt
+
+namespace quon::core::hash {
+// Every field equality compares, so equal addresses hash alike.
+template <>
+struct Hash<::quon::std::net::SocketAddrV4> {
+  template <class H>
+  static void hash(const ::quon::std::net::SocketAddrV4& a, H& state) {
+    hash::hash(a.ip(), state);
+    state.write_u16(a.port());
+  }
+};
+template <>
+struct Hash<::quon::std::net::SocketAddrV6> {
+  template <class H>
+  static void hash(const ::quon::std::net::SocketAddrV6& a, H& state) {
+    hash::hash(a.ip(), state);
+    state.write_u16(a.port());
+    state.write_u32(a.flowinfo());
+    state.write_u32(a.scope_id());
+  }
+};
+template <>
+struct Hash<::quon::std::net::SocketAddr> {
+  template <class H>
+  static void hash(const ::quon::std::net::SocketAddr& a, H& state) {
+    state.write_u8(u8(a.ip().family()));
+    if (a.is_ipv4())
+      hash::hash(a.as_v4(), state);
+    else
+      hash::hash(a.as_v6(), state);
+  }
+};
+}  // namespace quon::core::hash

@@ -29,61 +29,22 @@ namespace quon::std::net {
 
 using core::time::Duration;
 
-class TcpStream : public io::Read, public io::Write {
+class TcpStream : public sys::unix::net::StreamSocket<TcpStream> {
  public:
   // Each address in turn; the first that accepts, else the last error.
   QUON_EXPORT static io::Result<TcpStream> connect(const ToSocketAddrs& addrs);
   // One address, waiting at most `timeout`. The socket is left blocking.
   QUON_EXPORT static io::Result<TcpStream> connect_timeout(const SocketAddr& addr, Duration timeout);
-  explicit TcpStream(sys::unix::net::Socket socket) : socket_(::std::move(socket)) {}
-  static TcpStream from_raw_fd(os::fd::RawFd fd, Location loc = {}) {
-    return TcpStream(sys::unix::net::Socket::from_raw_fd(fd, loc));
-  }
-  TcpStream(TcpStream&&) = default;
-  TcpStream& operator=(TcpStream&&) = default;
+  using StreamSocket::StreamSocket;
 
   QUON_EXPORT io::Result<SocketAddr> peer_addr() const;
   QUON_EXPORT io::Result<SocketAddr> local_addr() const;
-  io::Result<void> shutdown(Shutdown how) const { return socket_.shutdown(int(how)); }
-  io::Result<TcpStream> try_clone() const {
-    sys::unix::net::Socket copy = QUON_TRY(socket_.duplicate());
-    return Ok(TcpStream(::std::move(copy)));
-  }
-
-  io::Result<void> set_read_timeout(Option<Duration> t) const { return socket_.set_timeout(t, SO_RCVTIMEO); }
-  io::Result<void> set_write_timeout(Option<Duration> t) const { return socket_.set_timeout(t, SO_SNDTIMEO); }
-  io::Result<Option<Duration>> read_timeout() const { return socket_.timeout(SO_RCVTIMEO); }
-  io::Result<Option<Duration>> write_timeout() const { return socket_.timeout(SO_SNDTIMEO); }
-  io::Result<usize> peek(Slice<u8> buf) const { return socket_.peek(buf); }
   io::Result<void> set_linger(Option<Duration> linger) const { return socket_.set_linger(linger); }
   io::Result<Option<Duration>> linger() const { return socket_.linger(); }
   io::Result<void> set_nodelay(bool on) const { return socket_.set_nodelay(on); }
   io::Result<bool> nodelay() const { return socket_.nodelay(); }
   QUON_EXPORT io::Result<void> set_ttl(u32 ttl) const;
   QUON_EXPORT io::Result<u32> ttl() const;
-  io::Result<Option<io::Error>> take_error() const { return socket_.take_error(); }
-  io::Result<void> set_nonblocking(bool on) const { return socket_.set_nonblocking(on); }
-
-  io::Result<usize> read(Slice<u8> buf) const { return socket_.read(buf); }
-  io::Result<usize> read_vectored(Slice<io::IoSliceMut> bufs) const { return socket_.read_vectored(bufs); }
-  io::Result<usize> write(Slice<const u8> buf) const { return socket_.write(buf); }
-  io::Result<usize> write_vectored(Slice<const io::IoSlice> bufs) const { return socket_.write_vectored(bufs); }
-
-  io::Result<usize> read(Slice<u8> buf) override { return socket_.read(buf); }
-  io::Result<usize> read_vectored(Slice<io::IoSliceMut> bufs) override { return socket_.read_vectored(bufs); }
-  bool is_read_vectored() const override { return true; }
-  io::Result<usize> write(Slice<const u8> buf) override { return socket_.write(buf); }
-  io::Result<usize> write_vectored(Slice<const io::IoSlice> bufs) override { return socket_.write_vectored(bufs); }
-  bool is_write_vectored() const override { return true; }
-  io::Result<void> flush() override { return Ok(); }
-
-  const sys::unix::net::Socket& as_inner() const { return socket_; }
-  os::fd::RawFd as_raw_fd() const { return socket_.as_raw_fd(); }
-  os::fd::BorrowedFd as_fd() const { return socket_.as_fd(); }
-  os::fd::RawFd into_raw_fd() && { return ::std::move(socket_).into_raw_fd(); }
-
- private:
-  sys::unix::net::Socket socket_;
 };
 
 class TcpListener;
@@ -105,22 +66,13 @@ class Incoming : public core::iter::RangeFor<Incoming, io::Result<TcpStream>> {
   const TcpListener* listener_;
 };
 
-class TcpListener {
+class TcpListener : public sys::unix::net::SocketOwner<TcpListener> {
  public:
   // Address reuse on, so a port in TIME_WAIT binds; backlog 128.
   QUON_EXPORT static io::Result<TcpListener> bind(const ToSocketAddrs& addrs);
-  explicit TcpListener(sys::unix::net::Socket socket) : socket_(::std::move(socket)) {}
-  static TcpListener from_raw_fd(os::fd::RawFd fd, Location loc = {}) {
-    return TcpListener(sys::unix::net::Socket::from_raw_fd(fd, loc));
-  }
-  TcpListener(TcpListener&&) = default;
-  TcpListener& operator=(TcpListener&&) = default;
+  using SocketOwner::SocketOwner;
 
   QUON_EXPORT io::Result<SocketAddr> local_addr() const;
-  io::Result<TcpListener> try_clone() const {
-    sys::unix::net::Socket copy = QUON_TRY(socket_.duplicate());
-    return Ok(TcpListener(::std::move(copy)));
-  }
   // Retried on interruption. The new stream is blocking whatever the
   // listener's mode.
   QUON_EXPORT io::Result<Accepted> accept() const;
@@ -130,16 +82,6 @@ class TcpListener {
   QUON_EXPORT io::Result<u32> ttl() const;
   QUON_EXPORT io::Result<void> set_only_v6(bool only) const;
   QUON_EXPORT io::Result<bool> only_v6() const;
-  io::Result<Option<io::Error>> take_error() const { return socket_.take_error(); }
-  io::Result<void> set_nonblocking(bool on) const { return socket_.set_nonblocking(on); }
-
-  const sys::unix::net::Socket& as_inner() const { return socket_; }
-  os::fd::RawFd as_raw_fd() const { return socket_.as_raw_fd(); }
-  os::fd::BorrowedFd as_fd() const { return socket_.as_fd(); }
-  os::fd::RawFd into_raw_fd() && { return ::std::move(socket_).into_raw_fd(); }
-
- private:
-  sys::unix::net::Socket socket_;
 };
 
 // `Incoming` that owns its listener.

@@ -25,39 +25,22 @@ struct Received {
   SocketAddr addr;
 };
 
-class UdpSocket {
+class UdpSocket : public sys::unix::net::DataSocket<UdpSocket> {
  public:
-  using Duration = core::time::Duration;
-
   // No address reuse: a port bound twice fails with `AddrInUse`.
   QUON_EXPORT static io::Result<UdpSocket> bind(const ToSocketAddrs& addrs);
-  explicit UdpSocket(sys::unix::net::Socket socket) : socket_(::std::move(socket)) {}
-  static UdpSocket from_raw_fd(os::fd::RawFd fd, Location loc = {}) {
-    return UdpSocket(sys::unix::net::Socket::from_raw_fd(fd, loc));
-  }
-  UdpSocket(UdpSocket&&) = default;
-  UdpSocket& operator=(UdpSocket&&) = default;
+  using DataSocket::DataSocket;
 
   // Each address in turn, retried on interruption.
   QUON_EXPORT io::Result<void> connect(const ToSocketAddrs& addrs) const;
   io::Result<usize> send(Slice<const u8> buf) const { return socket_.write(buf); }
   io::Result<usize> recv(Slice<u8> buf) const { return socket_.read(buf); }
-  io::Result<usize> peek(Slice<u8> buf) const { return socket_.peek(buf); }
   // To the first address only; none fails with "no addresses to send data to".
   QUON_EXPORT io::Result<usize> send_to(Slice<const u8> buf, const ToSocketAddrs& addrs) const;
   QUON_EXPORT io::Result<Received> recv_from(Slice<u8> buf) const;
   QUON_EXPORT io::Result<Received> peek_from(Slice<u8> buf) const;
   QUON_EXPORT io::Result<SocketAddr> peer_addr() const;
   QUON_EXPORT io::Result<SocketAddr> local_addr() const;
-  io::Result<UdpSocket> try_clone() const {
-    sys::unix::net::Socket copy = QUON_TRY(socket_.duplicate());
-    return Ok(UdpSocket(::std::move(copy)));
-  }
-
-  io::Result<void> set_read_timeout(Option<Duration> t) const { return socket_.set_timeout(t, SO_RCVTIMEO); }
-  io::Result<void> set_write_timeout(Option<Duration> t) const { return socket_.set_timeout(t, SO_SNDTIMEO); }
-  io::Result<Option<Duration>> read_timeout() const { return socket_.timeout(SO_RCVTIMEO); }
-  io::Result<Option<Duration>> write_timeout() const { return socket_.timeout(SO_SNDTIMEO); }
 
   QUON_EXPORT io::Result<void> set_ttl(u32 ttl) const;
   QUON_EXPORT io::Result<u32> ttl() const;
@@ -73,16 +56,6 @@ class UdpSocket {
   QUON_EXPORT io::Result<void> leave_multicast_v4(Ipv4Addr group, Ipv4Addr interface) const;
   QUON_EXPORT io::Result<void> join_multicast_v6(Ipv6Addr group, u32 interface) const;
   QUON_EXPORT io::Result<void> leave_multicast_v6(Ipv6Addr group, u32 interface) const;
-  io::Result<Option<io::Error>> take_error() const { return socket_.take_error(); }
-  io::Result<void> set_nonblocking(bool on) const { return socket_.set_nonblocking(on); }
-
-  const sys::unix::net::Socket& as_inner() const { return socket_; }
-  os::fd::RawFd as_raw_fd() const { return socket_.as_raw_fd(); }
-  os::fd::BorrowedFd as_fd() const { return socket_.as_fd(); }
-  os::fd::RawFd into_raw_fd() && { return ::std::move(socket_).into_raw_fd(); }
-
- private:
-  sys::unix::net::Socket socket_;
 };
 
 QUON_EXPORT core::fmt::Result fmt_udp_socket(const UdpSocket& s, core::fmt::Formatter& f);

@@ -128,6 +128,8 @@ class Command {
   // found by lookup, makes the spawn use `fork` and `exec`.
   Command& uid(u32 id) { return (inner_.uid(id), *this); }
   Command& gid(u32 id) { return (inner_.gid(id), *this); }
+  // More than 2^31 - 1 ids fail the next spawn with "too many
+  // supplementary groups".
   Command& groups(Slice<const u32> ids) { return (inner_.groups(ids), *this); }
   // `f()` runs in the child after the streams and settings are in place and
   // before the program is loaded; an error it returns fails the spawn. It

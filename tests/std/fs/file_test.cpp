@@ -8,6 +8,7 @@
 
 #include "quon/prelude.hpp"
 #include "quon/std/fs.hpp"
+#include "quon/std/io.hpp"
 #include "std/fs/temp_dir.hpp"
 
 using namespace quon::prelude;
@@ -134,6 +135,66 @@ TEST(File, ReadWriteSeekThroughASharedReference) {
   EXPECT_EQ(text(rest.as_bytes()), "ello World");
   EXPECT_TRUE(f.sync_all().is_ok());
   EXPECT_TRUE(f.sync_data().is_ok());
+}
+
+// Everything `from` has, in chunks smaller than any buffer: a stream copy
+// that knows only the interfaces.
+u64 pump(io::Read& from, io::Write& to) {
+  u8 chunk[7];
+  u64 total = 0;
+  for (usize n; (n = from.read(Slice<u8>::from_raw_parts(chunk, sizeof chunk)).unwrap()) != 0; total += n)
+    to.write_all(Slice<const u8>::from_raw_parts(chunk, n)).unwrap();
+  return total;
+}
+
+TEST(File, SharedViewsAreStreamsOverOnePosition) {
+  TempDir t;
+  spit(t / "src", "alpha\nbeta\ngamma\n");
+  const fs::File src = fs::File::open(os(t / "src")).unwrap();
+  fs::FileRef a = src.by_ref();
+  fs::FileRef b(src);
+  EXPECT_EQ(&a.get_ref(), &src);
+  EXPECT_EQ(debug(a), debug(src));
+
+  // Reads through either view move the one file position.
+  io::Read& ra = a;
+  io::Read& rb = b;
+  u8 buf[4];
+  ASSERT_EQ(ra.read(Slice<u8>::from_raw_parts(buf, 3)).unwrap(), 3u);
+  ASSERT_EQ(rb.read(Slice<u8>::from_raw_parts(buf + 3, 1)).unwrap(), 1u);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(buf), 4), "alph");
+  io::Seek& sa = a;
+  EXPECT_EQ(sa.stream_position().unwrap(), 4u);
+  EXPECT_EQ(src.seek(io::SeekFrom::Current(0)).unwrap(), 4u);
+  EXPECT_TRUE(ra.is_read_vectored());
+
+  // Copied by code that sees only the interfaces, into a shared destination.
+  const fs::File dst = fs::File::create(os(t / "dst")).unwrap();
+  fs::FileRef out = dst.by_ref();
+  EXPECT_EQ(pump(rb, out), 13u);
+  EXPECT_EQ(slurp(t / "dst"), "a\nbeta\ngamma\n");
+  io::Write& w = out;
+  EXPECT_TRUE(io::write_fmt(w, "{}-{}\n"_f, 1, 2).is_ok());
+  EXPECT_TRUE(w.flush().is_ok());
+  EXPECT_EQ(slurp(t / "dst"), "a\nbeta\ngamma\n1-2\n");
+
+  // Buffered lines over a view; the buffered bytes have left the file.
+  sa.rewind().unwrap();
+  io::BufReader<fs::FileRef> lines(4, src.by_ref());
+  String line;
+  EXPECT_EQ(lines.read_line(line).unwrap(), 6u);
+  EXPECT_EQ(text(line.as_bytes()), "alpha\n");
+  EXPECT_EQ(src.seek(io::SeekFrom::Current(0)).unwrap(), 8u);
+  Vec<u8> rest;
+  EXPECT_EQ(lines.read_to_end(rest).unwrap(), 11u);
+  EXPECT_EQ(text(rest.as_slice()), "beta\ngamma\n");
+
+  // To the end through a view, from wherever the file stands.
+  src.seek(io::SeekFrom::Start(11)).unwrap();
+  String tail;
+  EXPECT_EQ(ra.read_to_string(tail).unwrap(), 6u);
+  EXPECT_EQ(text(tail.as_bytes()), "gamma\n");
+  EXPECT_EQ(sa.seek(io::SeekFrom::End(-2)).unwrap(), 15u);
 }
 
 TEST(File, SetLenCutsExtendsAndRefusesSizesPastTheSignedRange) {

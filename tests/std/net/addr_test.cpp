@@ -5,6 +5,7 @@
 #include <string>
 
 #include "quon/prelude.hpp"
+#include "quon/std/collections.hpp"
 #include "quon/std/net.hpp"
 
 using namespace quon::prelude;
@@ -340,6 +341,54 @@ TEST(SocketAddr, OrderingAgreesWithEquality) {
   EXPECT_TRUE(SocketAddr(SocketAddrV4(Ipv4Addr::BROADCAST, 65535)) < SocketAddr(x));
   EXPECT_TRUE(Ipv4Addr::make(1, 2, 3, 4) < Ipv4Addr::make(1, 2, 3, 5));
   EXPECT_TRUE(Ipv6Addr::make(1, 0, 0, 0, 0, 0, 0, 0) > Ipv6Addr::make(0, 0xffff, 0, 0, 0, 0, 0, 0));
+}
+
+// Equal values written differently hash alike.
+TEST(AddrHash, EqualValuesHashAlike) {
+  const quon::std::collections::RandomState s;
+  auto same = [&](const auto& a, const auto& b) {
+    EXPECT_EQ(a, b);
+    EXPECT_EQ(quon::core::hash::hash_one(s, a), quon::core::hash::hash_one(s, b)) << show(a);
+  };
+  same(Ipv4Addr::from_str("10.0.0.1").unwrap(), Ipv4Addr::from_bits(0x0A000001));
+  same(Ipv6Addr::from_str("0:0::1").unwrap(), Ipv6Addr::LOCALHOST);
+  same(IpAddr::from_str("::ffff:1.2.3.4").unwrap(), IpAddr(Ipv4Addr::make(1, 2, 3, 4).to_ipv6_mapped()));
+  same(SocketAddrV4::from_str("1.2.3.4:0080").unwrap(), SocketAddrV4(Ipv4Addr::make(1, 2, 3, 4), 80));
+  same(SocketAddrV6::from_str("[::1%7]:80").unwrap(), SocketAddrV6(Ipv6Addr::LOCALHOST, 80, 0, 7));
+  same(SocketAddr::from_str("[0::1]:80").unwrap(), SocketAddr::make(IpAddr(Ipv6Addr::LOCALHOST), 80));
+}
+
+// Values one field apart are distinct keys, flow information and scope id
+// included; so are the same bits in the other family. Their hashes differ
+// too: a hash blind to a field would still keep the keys apart (equality
+// does that), only in one bucket.
+TEST(AddrHash, OneFieldApartAreDistinctKeys) {
+  using quon::std::collections::HashMap;
+  const quon::std::collections::RandomState s;
+  const Ipv6Addr lo = Ipv6Addr::LOCALHOST;
+  const SocketAddrV6 v6[] = {{lo, 80, 0, 0}, {Ipv6Addr::UNSPECIFIED, 80, 0, 0}, {lo, 81, 0, 0},
+                             {lo, 80, 1, 0}, {lo, 80, 0, 1}};
+  for (int i = 1; i < 5; ++i)
+    EXPECT_NE(quon::core::hash::hash_one(s, v6[0]), quon::core::hash::hash_one(s, v6[i])) << show(v6[i]);
+  HashMap<SocketAddrV6, int> by_v6;
+  for (int i = 0; i < 5; ++i) EXPECT_TRUE(by_v6.insert(v6[i], i).is_none()) << show(v6[i]);
+  EXPECT_EQ(by_v6.len(), 5u);
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(by_v6.get(v6[i]), Option<const int&>(i)) << show(v6[i]);
+
+  const SocketAddr any[] = {SocketAddrV4(Ipv4Addr::make(0, 0, 0, 1), 80), SocketAddrV4(Ipv4Addr::make(0, 0, 0, 1), 81),
+                            SocketAddrV4(Ipv4Addr::make(0, 0, 0, 2), 80), SocketAddrV6(lo, 80, 0, 0),
+                            SocketAddrV6(lo, 80, 0, 3)};
+  for (int i = 1; i < 5; ++i)
+    EXPECT_NE(quon::core::hash::hash_one(s, any[0]), quon::core::hash::hash_one(s, any[i])) << show(any[i]);
+  HashMap<SocketAddr, int> by_addr;
+  for (int i = 0; i < 5; ++i) EXPECT_TRUE(by_addr.insert(any[i], i).is_none()) << show(any[i]);
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(by_addr.get(any[i]), Option<const int&>(i)) << show(any[i]);
+
+  const IpAddr ips[] = {Ipv4Addr::make(0, 0, 0, 1), lo, Ipv4Addr::make(0, 0, 0, 2), Ipv6Addr::UNSPECIFIED};
+  EXPECT_NE(quon::core::hash::hash_one(s, ips[0]), quon::core::hash::hash_one(s, ips[1]));
+  HashMap<IpAddr, int> by_ip;
+  for (int i = 0; i < 4; ++i) EXPECT_TRUE(by_ip.insert(ips[i], i).is_none()) << show(ips[i]);
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(by_ip.get(ips[i]), Option<const int&>(i)) << show(ips[i]);
 }
 
 // The records are the C library's, field by field.

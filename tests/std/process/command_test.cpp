@@ -1,10 +1,12 @@
 #include <dirent.h>
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -245,13 +247,16 @@ TEST(ExitStatusOfChildren, EveryForm) {
     return io::Result<void>(Ok());
   });
   EXPECT_EQ(display(segv.status().unwrap()), "signal: 11 (SIGSEGV)");
-  Child stopper = sh("kill -STOP $$; exit 5").spawn().unwrap();
+  // The child waits for its input to end after it is continued, so its exit
+  // cannot overtake the "continued" report.
+  Child stopper = sh("kill -STOP $$; read x; exit 5").stdin(Stdio::piped()).spawn().unwrap();
   int raw = 0;
   ASSERT_EQ(waitpid(stopper.id(), &raw, WUNTRACED), pid_t(stopper.id()));
   EXPECT_EQ(display(ExitStatus::from_raw(raw)), "stopped (not terminated) by signal: 19 (SIGSTOP)");
   kill(stopper.id(), SIGCONT);
   ASSERT_EQ(waitpid(stopper.id(), &raw, WCONTINUED), pid_t(stopper.id()));
   EXPECT_EQ(display(ExitStatus::from_raw(raw)), "continued (WIFCONTINUED)");
+  stopper.stdin = None;
   EXPECT_EQ(stopper.wait().unwrap().code().unwrap(), 5);
 }
 
@@ -271,6 +276,73 @@ TEST(Spawn, NulInAnyTextFailsTheSpawn) {
     EXPECT_EQ(display(c->status().unwrap_err()), "nul byte found in provided data");
   }
   EXPECT_EQ(debug(in_arg), R"("/bin/true" "<string-with-nul>")");
+}
+
+TEST(Groups, CountMustFitASignedInt) {
+  using quon::std::sys::unix::process::groups_count_fits;
+  const struct {
+    usize count;
+    bool fits;
+  } cases[] = {{0, true}, {65536, true}, {0x7FFF'FFFF, true}, {0x8000'0000, false}, {0xFFFF'FFFF, false},
+               {usize(-1), false}};
+  for (const auto& c : cases) EXPECT_EQ(groups_count_fits(c.count), c.fits) << c.count;
+}
+
+// Whether this process may set supplementary groups: root in a user
+// namespace may not. Asked of the kernel in a throwaway child.
+bool may_set_groups() {
+  pid_t pid = fork();
+  if (pid == 0) {
+    gid_t ids[] = {1234};
+    _exit(setgroups(1, ids) == 0 ? 0 : 1);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// 2^31 ids over address space that is reserved but never touched: the list
+// is refused without being read, and nothing starts.
+TEST(Groups, ListTooLongFailsBeforeAnythingStarts) {
+  const usize count = usize(1) << 31;
+  void* reserved = mmap(nullptr, count * sizeof(u32), PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  ASSERT_NE(reserved, MAP_FAILED);
+  TempDir dir;
+  const std::string marker = dir.path() + "/ran";
+  Command c = sh(("touch '" + marker + "'").c_str());
+  c.groups(Slice<const u32>::from_raw_parts(static_cast<const u32*>(reserved), count));
+  io::Error e = c.spawn().unwrap_err();
+  EXPECT_EQ(e.kind(), ErrorKind::InvalidInput);
+  EXPECT_EQ(display(e), "too many supplementary groups");
+  EXPECT_EQ(display(c.output().unwrap_err()), "too many supplementary groups");
+  EXPECT_EQ(display(c.status().unwrap_err()), "too many supplementary groups");
+  EXPECT_EQ(display(c.exec()), "too many supplementary groups");
+  EXPECT_NE(access(marker.c_str(), F_OK), 0);
+  munmap(reserved, count * sizeof(u32));
+
+  // A list that fits replaces the refused one.
+  c.groups({});
+  if (may_set_groups()) {
+    EXPECT_TRUE(c.status().unwrap().success());
+    EXPECT_EQ(access(marker.c_str(), F_OK), 0);
+  }
+}
+
+// Privileged, the list is what the child runs with; unprivileged, the
+// kernel refuses it and `spawn` says so.
+TEST(Groups, ReachTheChild) {
+  u32 ids[] = {1234, 5678};
+  Command c = sh("grep '^Groups:' /proc/self/status");
+  c.groups(Slice<const u32>(ids));
+  if (may_set_groups()) {
+    Output out = c.output().unwrap();
+    EXPECT_TRUE(out.status.success());
+    EXPECT_EQ(text(out.stdout.as_slice()), "Groups:\t1234 5678 \n");
+  } else {
+    io::Error e = c.spawn().unwrap_err();
+    EXPECT_EQ(e.kind(), ErrorKind::PermissionDenied);
+    EXPECT_EQ(e.raw_os_error().unwrap(), EPERM);
+  }
 }
 
 TEST(Spawn, BadProgramsFailAlikeOnBothPaths) {

@@ -20,6 +20,7 @@ const SimpleMessage NO_CREATION_TIME{K::Unsupported, "creation time is not avail
 const SimpleMessage EMPTY_PATH_NOT_ABSOLUTE{K::InvalidInput, "cannot make an empty path absolute"};
 const SimpleMessage NUL_IN_SPAWN_DATA{K::InvalidInput, "nul byte found in provided data"};
 const SimpleMessage KILL_EXITED_PROCESS{K::InvalidInput, "invalid argument: can't kill an exited process"};
+const SimpleMessage TOO_MANY_GROUPS{K::InvalidInput, "too many supplementary groups"};
 const SimpleMessage UNKNOWN_PARALLELISM{
     K::NotFound, "The number of hardware threads is not known for the target platform"};
 

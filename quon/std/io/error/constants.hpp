@@ -31,6 +31,7 @@ extern QUON_EXPORT const SimpleMessage NO_CREATION_TIME;       // "creation time
 extern QUON_EXPORT const SimpleMessage EMPTY_PATH_NOT_ABSOLUTE; // "cannot make an empty path absolute"
 extern QUON_EXPORT const SimpleMessage NUL_IN_SPAWN_DATA;      // "nul byte found in provided data"
 extern QUON_EXPORT const SimpleMessage KILL_EXITED_PROCESS;    // "invalid argument: can't kill an exited process"
+extern QUON_EXPORT const SimpleMessage TOO_MANY_GROUPS;        // "too many supplementary groups"
 extern QUON_EXPORT const SimpleMessage UNKNOWN_PARALLELISM;    // "The number of hardware threads is not known ..."
 
 // Networking.

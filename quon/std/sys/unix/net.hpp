@@ -14,6 +14,9 @@
 // process's SIGPIPE disposition. Lengths are clamped as descriptor reads
 // and writes are; only `connect`, `accept` and the wait of
 // `connect_timeout` retry `EINTR`.
+//
+// `SocketOwner`, `DataSocket` and `StreamSocket` give the public socket
+// types the members they all forward to their `Socket`.
 #pragma once
 
 #include <sys/socket.h>
@@ -22,6 +25,7 @@
 
 #include "quon/config.hpp"
 #include "quon/core/time.hpp"
+#include "quon/std/net/shutdown.hpp"
 #include "quon/std/net/socket_addr.hpp"
 #include "quon/std/sys/unix/fd.hpp"
 
@@ -99,6 +103,70 @@ class Socket {
 
 struct Socket::Pair {
   Socket first, second;
+};
+
+// What every public socket type forwards to the `Socket` it owns. `Self`
+// is the type itself, made from a `Socket`.
+template <class Self>
+class SocketOwner {
+ public:
+  explicit SocketOwner(Socket socket) : socket_(::std::move(socket)) {}
+  // Takes ownership of `fd`. Panics on -1.
+  static Self from_raw_fd(fd::RawFd fd, Location loc = {}) { return Self(Socket::from_raw_fd(fd, loc)); }
+
+  io::Result<Self> try_clone() const {
+    Socket copy = QUON_TRY(socket_.duplicate());
+    return Ok(Self(::std::move(copy)));
+  }
+  io::Result<Option<io::Error>> take_error() const { return socket_.take_error(); }
+  io::Result<void> set_nonblocking(bool on) const { return socket_.set_nonblocking(on); }
+
+  const Socket& as_inner() const { return socket_; }
+  fd::RawFd as_raw_fd() const { return socket_.as_raw_fd(); }
+  fd::BorrowedFd as_fd() const { return socket_.as_fd(); }
+  fd::RawFd into_raw_fd() && { return ::std::move(socket_).into_raw_fd(); }
+
+ protected:
+  Socket socket_;
+};
+
+// ... and, for the types that carry data, time-outs and peeking.
+template <class Self>
+class DataSocket : public SocketOwner<Self> {
+ public:
+  using Duration = core::time::Duration;
+  using SocketOwner<Self>::SocketOwner;
+
+  io::Result<void> set_read_timeout(Option<Duration> t) const { return this->socket_.set_timeout(t, SO_RCVTIMEO); }
+  io::Result<void> set_write_timeout(Option<Duration> t) const { return this->socket_.set_timeout(t, SO_SNDTIMEO); }
+  io::Result<Option<Duration>> read_timeout() const { return this->socket_.timeout(SO_RCVTIMEO); }
+  io::Result<Option<Duration>> write_timeout() const { return this->socket_.timeout(SO_SNDTIMEO); }
+  io::Result<usize> peek(Slice<u8> buf) const { return this->socket_.peek(buf); }
+};
+
+// ... and, for connected streams, shutting down, reading and writing, also
+// through a `const` object so that one stream serves several threads.
+template <class Self>
+class StreamSocket : public DataSocket<Self>, public io::Read, public io::Write {
+ public:
+  using DataSocket<Self>::DataSocket;
+
+  io::Result<void> shutdown(std::net::Shutdown how) const { return this->socket_.shutdown(int(how)); }
+
+  io::Result<usize> read(Slice<u8> buf) const { return this->socket_.read(buf); }
+  io::Result<usize> read_vectored(Slice<io::IoSliceMut> bufs) const { return this->socket_.read_vectored(bufs); }
+  io::Result<usize> write(Slice<const u8> buf) const { return this->socket_.write(buf); }
+  io::Result<usize> write_vectored(Slice<const io::IoSlice> bufs) const { return this->socket_.write_vectored(bufs); }
+
+  io::Result<usize> read(Slice<u8> buf) override { return this->socket_.read(buf); }
+  io::Result<usize> read_vectored(Slice<io::IoSliceMut> bufs) override { return this->socket_.read_vectored(bufs); }
+  bool is_read_vectored() const override { return true; }
+  io::Result<usize> write(Slice<const u8> buf) override { return this->socket_.write(buf); }
+  io::Result<usize> write_vectored(Slice<const io::IoSlice> bufs) override {
+    return this->socket_.write_vectored(bufs);
+  }
+  bool is_write_vectored() const override { return true; }
+  io::Result<void> flush() override { return Ok(); }
 };
 
 // `timeval` of a timeout to set: the rounding `set_timeout` applies.

@@ -44,38 +44,19 @@ class Incoming : public core::iter::RangeFor<Incoming, io::Result<UnixStream>> {
   const UnixListener* listener_;
 };
 
-class UnixListener {
+class UnixListener : public sys::unix::net::SocketOwner<UnixListener> {
  public:
   // Backlog 128; no address reuse.
   QUON_EXPORT static io::Result<UnixListener> bind(path::Path path);
   // The unnamed address is refused: binding it would pick an abstract name.
   QUON_EXPORT static io::Result<UnixListener> bind_addr(const SocketAddr& addr);
-  explicit UnixListener(sys::unix::net::Socket socket) : socket_(::std::move(socket)) {}
-  static UnixListener from_raw_fd(fd::RawFd fd, Location loc = {}) {
-    return UnixListener(sys::unix::net::Socket::from_raw_fd(fd, loc));
-  }
-  UnixListener(UnixListener&&) = default;
-  UnixListener& operator=(UnixListener&&) = default;
+  using SocketOwner::SocketOwner;
 
   // Retried on interruption. A peer that is not a local-domain socket fails
   // with "file descriptor did not correspond to a Unix socket".
   QUON_EXPORT io::Result<Accepted> accept() const;
-  io::Result<UnixListener> try_clone() const {
-    sys::unix::net::Socket copy = QUON_TRY(socket_.duplicate());
-    return Ok(UnixListener(::std::move(copy)));
-  }
   io::Result<SocketAddr> local_addr() const { return SocketAddr::local_of(as_fd()); }
-  io::Result<void> set_nonblocking(bool on) const { return socket_.set_nonblocking(on); }
-  io::Result<Option<io::Error>> take_error() const { return socket_.take_error(); }
   Incoming incoming() const { return Incoming(*this); }
-
-  const sys::unix::net::Socket& as_inner() const { return socket_; }
-  fd::RawFd as_raw_fd() const { return socket_.as_raw_fd(); }
-  fd::BorrowedFd as_fd() const { return socket_.as_fd(); }
-  fd::RawFd into_raw_fd() && { return ::std::move(socket_).into_raw_fd(); }
-
- private:
-  sys::unix::net::Socket socket_;
 };
 
 inline Option<io::Result<UnixStream>> Incoming::next() {

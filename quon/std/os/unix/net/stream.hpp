@@ -32,58 +32,19 @@ struct UCred {
   Option<i32> pid;
 };
 
-class UnixStream : public io::Read, public io::Write {
+class UnixStream : public sys::unix::net::StreamSocket<UnixStream> {
  public:
-  using Duration = core::time::Duration;
   struct Pair;
 
   QUON_EXPORT static io::Result<UnixStream> connect(path::Path path);
   // One `connect`, not retried on interruption.
   QUON_EXPORT static io::Result<UnixStream> connect_addr(const SocketAddr& addr);
   QUON_EXPORT static io::Result<Pair> pair();
-  explicit UnixStream(sys::unix::net::Socket socket) : socket_(::std::move(socket)) {}
-  static UnixStream from_raw_fd(fd::RawFd fd, Location loc = {}) {
-    return UnixStream(sys::unix::net::Socket::from_raw_fd(fd, loc));
-  }
-  UnixStream(UnixStream&&) = default;
-  UnixStream& operator=(UnixStream&&) = default;
+  using StreamSocket::StreamSocket;
 
-  io::Result<UnixStream> try_clone() const {
-    sys::unix::net::Socket copy = QUON_TRY(socket_.duplicate());
-    return Ok(UnixStream(::std::move(copy)));
-  }
   io::Result<SocketAddr> local_addr() const { return SocketAddr::local_of(as_fd()); }
   io::Result<SocketAddr> peer_addr() const { return SocketAddr::peer_of(as_fd()); }
   QUON_EXPORT io::Result<UCred> peer_cred() const;
-  io::Result<void> set_read_timeout(Option<Duration> t) const { return socket_.set_timeout(t, SO_RCVTIMEO); }
-  io::Result<void> set_write_timeout(Option<Duration> t) const { return socket_.set_timeout(t, SO_SNDTIMEO); }
-  io::Result<Option<Duration>> read_timeout() const { return socket_.timeout(SO_RCVTIMEO); }
-  io::Result<Option<Duration>> write_timeout() const { return socket_.timeout(SO_SNDTIMEO); }
-  io::Result<void> set_nonblocking(bool on) const { return socket_.set_nonblocking(on); }
-  io::Result<Option<io::Error>> take_error() const { return socket_.take_error(); }
-  io::Result<void> shutdown(std::net::Shutdown how) const { return socket_.shutdown(int(how)); }
-  io::Result<usize> peek(Slice<u8> buf) const { return socket_.peek(buf); }
-
-  io::Result<usize> read(Slice<u8> buf) const { return socket_.read(buf); }
-  io::Result<usize> read_vectored(Slice<io::IoSliceMut> bufs) const { return socket_.read_vectored(bufs); }
-  io::Result<usize> write(Slice<const u8> buf) const { return socket_.write(buf); }
-  io::Result<usize> write_vectored(Slice<const io::IoSlice> bufs) const { return socket_.write_vectored(bufs); }
-
-  io::Result<usize> read(Slice<u8> buf) override { return socket_.read(buf); }
-  io::Result<usize> read_vectored(Slice<io::IoSliceMut> bufs) override { return socket_.read_vectored(bufs); }
-  bool is_read_vectored() const override { return true; }
-  io::Result<usize> write(Slice<const u8> buf) override { return socket_.write(buf); }
-  io::Result<usize> write_vectored(Slice<const io::IoSlice> bufs) override { return socket_.write_vectored(bufs); }
-  bool is_write_vectored() const override { return true; }
-  io::Result<void> flush() override { return Ok(); }
-
-  const sys::unix::net::Socket& as_inner() const { return socket_; }
-  fd::RawFd as_raw_fd() const { return socket_.as_raw_fd(); }
-  fd::BorrowedFd as_fd() const { return socket_.as_fd(); }
-  fd::RawFd into_raw_fd() && { return ::std::move(socket_).into_raw_fd(); }
-
- private:
-  sys::unix::net::Socket socket_;
 };
 
 struct UnixStream::Pair {

@@ -7,6 +7,7 @@
 //     QUON_TRY(f.sync_all());
 //     const File& shared = f;          // reads, writes and seeks work here too
 //     u64 end = QUON_TRY(shared.seek(io::SeekFrom::End(0)));
+//     io::BufReader<FileRef> in(shared.by_ref());   // a shared file as a stream
 //
 // Reads and writes are single calls of at most `READ_LIMIT` bytes; the
 // shared-reference forms share the file position, which the kernel orders.
@@ -30,8 +31,43 @@ namespace quon::std::sys::unix::fs {
 
 using fd::FileDesc;
 
-class File : public io::Read, public io::Write, public io::Seek {
+class File;
+class FileRef;
+
+// The stream interfaces of `File` and `FileRef`, both served by the `const`
+// calls of the file that `Self::shared()` names.
+template <class Self>
+class FileStreams : public io::Read, public io::Write, public io::Seek {
  public:
+  io::Result<usize> read(Slice<u8> buf) override { return file().read(buf); }
+  io::Result<usize> read_vectored(Slice<io::IoSliceMut> bufs) override { return file().read_vectored(bufs); }
+  bool is_read_vectored() const override { return true; }
+  io::Result<void> read_buf(io::BorrowedCursor cursor) override { return file().read_buf(cursor); }
+  io::Result<usize> read_to_end(Vec<u8>& buf) override { return file().read_to_end(buf); }
+  io::Result<usize> read_to_string(String& buf) override { return file().read_to_string(buf); }
+  io::Result<usize> write(Slice<const u8> buf) override { return file().write(buf); }
+  io::Result<usize> write_vectored(Slice<const io::IoSlice> bufs) override { return file().write_vectored(bufs); }
+  bool is_write_vectored() const override { return true; }
+  io::Result<void> flush() override { return Ok(); }
+  io::Result<u64> seek(io::SeekFrom pos) override { return file().seek(pos); }
+
+ protected:
+  FileStreams() = default;
+  FileStreams(const FileStreams&) = default;
+  FileStreams& operator=(const FileStreams&) = default;
+  ~FileStreams() = default;
+
+ private:
+  const File& file() const { return static_cast<const Self&>(*this).shared(); }
+};
+
+class File final : public FileStreams<File> {
+ public:
+  // The stream calls stay visible beside the `const` ones below.
+  using FileStreams::read, FileStreams::read_vectored, FileStreams::read_buf, FileStreams::read_to_end,
+      FileStreams::read_to_string, FileStreams::write, FileStreams::write_vectored, FileStreams::flush,
+      FileStreams::seek;
+
   explicit File(FileDesc fd) : fd_(::std::move(fd)) {}
   // Takes ownership of `fd`. Panics on -1.
   static File from_raw_fd(fd::RawFd fd, Location loc = {}) { return File(FileDesc::from_raw_fd(fd, loc)); }
@@ -81,19 +117,10 @@ class File : public io::Read, public io::Write, public io::Seek {
   io::Result<usize> read_at(Slice<u8> buf, u64 offset) const { return fd::read_at(as_fd(), buf, offset); }
   io::Result<usize> write_at(Slice<const u8> buf, u64 offset) const { return fd::write_at(as_fd(), buf, offset); }
 
-  io::Result<usize> read(Slice<u8> buf) override { return as_const().read(buf); }
-  io::Result<usize> read_vectored(Slice<io::IoSliceMut> bufs) override { return as_const().read_vectored(bufs); }
-  bool is_read_vectored() const override { return true; }
-  io::Result<void> read_buf(io::BorrowedCursor cursor) override { return as_const().read_buf(cursor); }
-  io::Result<usize> read_to_end(Vec<u8>& buf) override { return as_const().read_to_end(buf); }
-  io::Result<usize> read_to_string(String& buf) override { return as_const().read_to_string(buf); }
-  io::Result<usize> write(Slice<const u8> buf) override { return as_const().write(buf); }
-  io::Result<usize> write_vectored(Slice<const io::IoSlice> bufs) override {
-    return as_const().write_vectored(bufs);
-  }
-  bool is_write_vectored() const override { return true; }
-  io::Result<void> flush() override { return Ok(); }
-  io::Result<u64> seek(io::SeekFrom pos) override { return as_const().seek(pos); }
+  // This file as an `io::Read`, `io::Write` and `io::Seek` value for code
+  // that takes streams (`BufReader<FileRef>`, a `Read&`): the same calls as
+  // the `const` members above, on the same descriptor and position.
+  FileRef by_ref() const;
 
   fd::RawFd as_raw_fd() const { return fd_.as_raw_fd(); }
   fd::BorrowedFd as_fd() const { return fd_.as_fd(); }
@@ -102,9 +129,26 @@ class File : public io::Read, public io::Write, public io::Seek {
   fd::RawFd into_raw_fd() && { return ::std::move(fd_).into_raw_fd(); }
 
  private:
-  const File& as_const() const { return *this; }
+  friend class FileStreams<File>;
+  const File& shared() const { return *this; }
   FileDesc fd_;
 };
+
+// A shared `File` as a stream. Copies are views of the same file, which
+// must outlive them.
+class FileRef final : public FileStreams<FileRef> {
+ public:
+  explicit FileRef(const File& file) : file_(&file) {}
+
+  const File& get_ref() const { return *file_; }
+
+ private:
+  friend class FileStreams<FileRef>;
+  const File& shared() const { return *file_; }
+  const File* file_;
+};
+
+inline FileRef File::by_ref() const { return FileRef(*this); }
 
 inline io::Result<File> OpenOptions::open(path::Path path) const {
   return common::small_c_string::run_path_with_cstr(path.as_os_str(), [this](core::ffi::CStr p) { return open_c(p); });
@@ -118,6 +162,13 @@ namespace quon::core::fmt {
 template <>
 struct Debug<::quon::std::sys::unix::fs::File> {
   QUON_EXPORT static Result fmt(const ::quon::std::sys::unix::fs::File& file, Formatter& f);
+};
+// The file's own form.
+template <>
+struct Debug<::quon::std::sys::unix::fs::FileRef> {
+  static Result fmt(const ::quon::std::sys::unix::fs::FileRef& r, Formatter& f) {
+    return Debug<::quon::std::sys::unix::fs::File>::fmt(r.get_ref(), f);
+  }
 };
 }  // namespace quon::core::fmt
 

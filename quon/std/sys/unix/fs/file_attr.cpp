@@ -61,11 +61,13 @@ FileAttr from_stat(const struct stat& s) {
 }
 
 // After `ENOSYS` or `EPERM`: whether `statx` itself is refused. A working
-// `statx` given no buffer answers `EFAULT`, so a real `EPERM` stays an error.
+// `statx` asked about the empty path answers `ENOENT`, so a real `EPERM`
+// stays an error.
 bool statx_refused(int err) {
   if (err == ENOSYS) return true;
   if (err != EPERM) return false;
-  return ::statx(0, nullptr, 0, STATX_BASIC_STATS, nullptr) == -1 && errno != EFAULT;
+  struct statx probe;
+  return ::statx(AT_FDCWD, "", 0, STATX_BASIC_STATS, &probe) == -1 && errno != ENOENT;
 }
 
 }  // namespace

@@ -46,6 +46,9 @@ enum class ProgramKind : u8 { PathLookup, Relative, Absolute };
 
 QUON_EXPORT ProgramKind program_kind(Slice<const u8> program);
 
+// Whether `setgroups` can take a list of `count` ids: its count is a C `int`.
+constexpr bool groups_count_fits(usize count) { return count <= usize(0x7FFF'FFFF); }
+
 // What one standard stream of a child is to be.
 class Stdio {
  public:
@@ -197,7 +200,15 @@ class Command {
   CommandEnv& env_mut() { return env_; }
   void uid(u32 id) { uid_ = Some(id); }
   void gid(u32 id) { gid_ = Some(id); }
-  void groups(Slice<const u32> ids) { groups_ = Some(BoxedSlice<u32>::from_slice(ids)); }
+  // A list longer than `setgroups` can count is not copied: it fails the
+  // next spawn instead.
+  void groups(Slice<const u32> ids) {
+    too_many_groups_ = !groups_count_fits(ids.len());
+    if (too_many_groups_)
+      groups_ = None;
+    else
+      groups_ = Some(BoxedSlice<u32>::from_slice(ids));
+  }
   void pgroup(i32 pgroup) { pgroup_ = Some(pgroup); }
   void pre_exec(PreExec f) { closures_.push(::std::move(f)); }
   void stdin(Stdio s) { stdin_ = Some(::std::move(s)); }
@@ -233,6 +244,9 @@ class Command {
 
  private:
   CString os2c(OsStr s);
+  // The settings that make the command unstartable, checked before anything
+  // is made.
+  io::Result<void> check_startable() const;
   io::Result<::std::pair<StdioPipes, ChildPipes>> setup_io(Stdio::Kind default_stdio, bool needs_stdin) const;
   Option<CStringArray> capture_env();
   io::Result<Option<Process>> posix_spawn(const ChildPipes& pipes, const Option<CStringArray>& envp) const;
@@ -247,6 +261,7 @@ class Command {
   Option<u32> uid_;
   Option<u32> gid_;
   bool saw_nul_ = false;
+  bool too_many_groups_ = false;
   Vec<PreExec> closures_;
   Option<BoxedSlice<u32>> groups_;
   Option<Stdio> stdin_;

@@ -30,8 +30,6 @@ namespace {
 
 constexpr u8 FOOTER[4] = {'N', 'O', 'E', 'X'};
 
-io::Error nul_error() { return io::Error::from_static_message(io::error::constants::NUL_IN_SPAWN_DATA); }
-
 // A `posix_spawn*` call's result: 0, or the error number itself.
 io::Result<void> check(int r) {
   if (r != 0) return Err(io::Error::from_raw_os_error(r));
@@ -226,9 +224,15 @@ io::Result<Process> Command::fork_exec(const ChildPipes& pipes, const Option<CSt
   }
 }
 
+io::Result<void> Command::check_startable() const {
+  if (saw_nul_) return Err(io::Error::from_static_message(io::error::constants::NUL_IN_SPAWN_DATA));
+  if (too_many_groups_) return Err(io::Error::from_static_message(io::error::constants::TOO_MANY_GROUPS));
+  return Ok();
+}
+
 io::Result<::std::pair<Process, StdioPipes>> Command::spawn(Stdio::Kind default_stdio, bool needs_stdin) {
   Option<CStringArray> envp = capture_env();
-  if (saw_nul_) return Err(nul_error());
+  QUON_TRY(check_startable());
   auto [ours, theirs] = QUON_TRY(setup_io(default_stdio, needs_stdin));
   Option<Process> spawned = QUON_TRY(posix_spawn(theirs, envp));
   if (spawned.is_some()) return Ok(::std::pair(::std::move(spawned).unwrap(), ::std::move(ours)));
@@ -238,7 +242,8 @@ io::Result<::std::pair<Process, StdioPipes>> Command::spawn(Stdio::Kind default_
 
 io::Error Command::exec(Stdio::Kind default_stdio) {
   Option<CStringArray> envp = capture_env();
-  if (saw_nul_) return nul_error();
+  io::Result<void> startable = check_startable();
+  if (startable.is_err()) return ::std::move(startable).unwrap_err_unchecked();
   io::Result<::std::pair<StdioPipes, ChildPipes>> io = setup_io(default_stdio, true);
   if (io.is_err()) return ::std::move(io).unwrap_err_unchecked();
   ::std::pair<StdioPipes, ChildPipes> pipes = ::std::move(io).unwrap_unchecked();
