@@ -4,8 +4,9 @@
 An example is a paragraph of the comment that opens a header (before
 `#pragma once`) whose lines are indented by four spaces after `// `; blank
 comment lines inside it belong to it. Each header's examples are compiled in
-one file: the prelude (precompiled once), the header, the examples' own
-`#include` lines, PREAMBLE, then the examples.
+one file: the prelude (precompiled once), the header (or the module header
+its "// Part of" line names), the examples' own `#include` lines, PREAMBLE,
+then the examples.
 
 An example reads as code in the namespace of its header's directory
 (`quon/std/sync/mutex.hpp`: `quon::std::sync`), with the header's own
@@ -167,6 +168,13 @@ def failures_of(header, examples, stderr):
     return failures or [f"{header}: examples do not compile\n  {first_error}"]
 
 
+def module_of(root, header):
+    """The header to include: a piece of a module says `// Part of <module header>`."""
+    with open(os.path.join(root, header), encoding="utf-8") as f:
+        part = re.search(r"^// Part of (quon/\S+\.hpp)", f.read(), re.M)
+    return part.group(1) if part else header
+
+
 def check(compiler, root, prelude, header, namespaces):
     examples = opening_examples(os.path.join(root, header))
     namespace = "::".join(header.split("/")[:-1])
@@ -176,7 +184,7 @@ def check(compiler, root, prelude, header, namespaces):
         top, inner = example_source(header, namespace, own in namespaces and own, start, lines)
         file_scope += top
         code += inner
-    source = "\n".join([f'#include "{header}"', *file_scope, PREAMBLE, *code, ""])
+    source = "\n".join([f'#include "{module_of(root, header)}"', *file_scope, PREAMBLE, *code, ""])
     proc = subprocess.run([*compile_command(compiler, root), "-fsyntax-only", "-Winvalid-pch",
                            "-include", prelude, "-x", "c++", "-"], input=source,
                           capture_output=True, text=True)

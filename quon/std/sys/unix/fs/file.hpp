@@ -2,6 +2,7 @@
 //
 // `File`: an open file, owning one descriptor.
 //
+//     #include "quon/std/io.hpp"
 //     File f = QUON_TRY(File::create("/tmp/quon-example.txt"));
 //     QUON_TRY(f.write_all(Str("hello").as_bytes()));
 //     QUON_TRY(f.sync_all());
