@@ -1,6 +1,7 @@
 // The panic runtime: the panic handler behind every `core::panicking` entry
 // point, the panic counts, the panic hook, and the catch boundary.
 //
+//     i32 risky();  usize callback();  void lock();  void unlock();
 //     Result<i32, Payload> r = std::panicking::try_([] { return risky(); });
 //
 //     // Library code that holds something while a callback runs:

@@ -1,8 +1,10 @@
 // The exception object that carries a panic through the system unwinder,
 // and the C entry points that raise it and take it back.
 //
-//     u32 code = __quon_start_panic(&payload);        // returns only on failure
-//     RawAny payload = __quon_panic_cleanup(exception);  // at a catch point
+//     core::any::RawAny caught(core::panic::BoxMeUp* payload, void* exception) {
+//       u32 code = __quon_start_panic(payload);           // returns only on failure
+//       return __quon_panic_cleanup(exception);           // at a catch point
+//     }
 #pragma once
 
 #include <stddef.h>

@@ -1,6 +1,6 @@
 // The characters of one character's case mapping, as an iterator.
 //
-//     for (Char c : U'ß'.to_uppercase()) use(c);        // 'S', 'S'
+//     for (Char c : Char(U'ß').to_uppercase()) use(c);        // 'S', 'S'
 //     String s = format("{}"_f, Char(U'İ').to_lowercase());   // "i\u0307"
 //
 // Part of quon/core/char_.hpp.

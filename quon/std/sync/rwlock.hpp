@@ -1,5 +1,6 @@
 // `RwLock<T>`: data that many threads may read at once, or one may write.
 //
+//     struct Config { Str name = "old"; };
 //     constinit RwLock<Config> config;
 //     {
 //       RwLockReadGuard<Config> r = config.read().unwrap();   // shared

@@ -1,8 +1,10 @@
 // The calling thread's record: its `Thread` handle and the address range of
 // its stack guard, kept in a thread-local cell.
 //
-//     thread_info::set(guard_range, std::move(handle));   // first thing on a new thread
-//     Option<Thread> me = thread_info::current_thread();   // None once destroyed
+//     void started(Option<StackGuard> guard_range, thread::Thread handle) {
+//       thread_info::set(guard_range, ::std::move(handle));   // first thing on a new thread
+//     }
+//     Option<thread::Thread> me = thread_info::current_thread();   // None once destroyed
 //
 // A thread without a record (one the library did not start) gets one with
 // a new unnamed handle the first time it asks.

@@ -2,10 +2,13 @@
 // threads that may wake it: who decided the outcome, the packet handed
 // over, and the thread to unpark.
 //
-//     Context::with([&](const Context& cx) {
-//       waker.register_(oper, cx);               // others may now select us
-//       Selected s = cx.wait_until(deadline);    // parked until decided
-//     });
+//     #include "quon/std/sync/mpmc/waker.hpp"
+//     void block(Waker& waker, Operation oper, Option<time::Instant> deadline) {
+//       Context::with([&](const Context& cx) {
+//         waker.register_(oper, cx);               // others may now select us
+//         Selected s = cx.wait_until(deadline);    // parked until decided
+//       });
+//     }
 //
 // Every thread keeps one context for reuse; a waker's entry holds its own
 // handle, so the context outlives the wait even when another thread cleans

@@ -2,8 +2,10 @@
 // receivers. The last handle of a side disconnects the channel; the last
 // handle of both frees it.
 //
-//     auto [tx, rx] = counter::make<list::Channel<T>>();
-//     tx.chan().send(...);
+//     #include "quon/std/sync/mpmc/list.hpp"
+//     using C = list::Channel<u32>;
+//     auto [tx, rx] = counter::make<C>();
+//     Result<void, SendTimeoutError<u32>> sent = tx.chan().send(7, None);
 //     counter::Sender<C> tx2 = tx.acquire();
 //     tx.release([](C& c) { c.disconnect_senders(); });
 #pragma once

@@ -1,8 +1,10 @@
 // Wakers: the lists of threads blocked on one side of a channel.
 //
-//     waker.register_(oper, cx);        // the blocked thread, before parking
-//     Option<Entry> e = waker.try_select();   // a partner: wakes one of them
-//     waker.disconnect();               // wakes them all as disconnected
+//     void park_here(Waker& waker, Operation oper, const Context& cx) {
+//       waker.register_(oper, cx);              // the blocked thread, before parking
+//       Option<Entry> e = waker.try_select();   // a partner: wakes one of them
+//       waker.disconnect();                     // wakes them all as disconnected
+//     }
 //
 // `Waker` is for callers that hold a lock of their own; `SyncWaker` carries
 // its own mutex and tells without locking that nobody waits.

@@ -5,7 +5,7 @@
 //     Option<OsString> v = env::getenv(OsStr("HOME"));
 //     {
 //       env::EnvReadGuard guard = env::env_read_lock();
-//       ... pass `environ` to a child ...
+//       // ... pass `environ` to a child ...
 //     }
 //
 // `ENV_LOCK` keeps the library's own readers from seeing a half-made

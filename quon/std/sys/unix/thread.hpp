@@ -2,8 +2,9 @@
 // and a stack size, naming, joining, and the thread functions (sleeping,
 // yielding, the processor count).
 //
-//     io::Result<Thread> t = Thread::make(stack_size, BoxedMain::make([] { work(); }));
-//     std::move(t).unwrap().join();         // or destroy it: the thread is detached
+//     void work();
+//     io::Result<Thread> t = Thread::make(1 << 20, BoxedMain::make([] { work(); }));
+//     ::std::move(t).unwrap().join();         // or destroy it: the thread is detached
 //
 // The native layer catches no panics: a thread's function must (spawning
 // wraps it in a catch boundary).

@@ -3,10 +3,10 @@
 // Listing a directory: `ReadDir` yields a `DirEntry` for each name but "."
 // and "..".
 //
-//     ReadDir list = QUON_TRY(fs::read_dir(path));
+//     ReadDir list = QUON_TRY(fs::read_dir("/tmp"));
 //     for (io::Result<DirEntry>& e : list) {
 //       DirEntry entry = QUON_TRY(::std::move(e));
-//       if (QUON_TRY(entry.file_type()).is_dir()) ...
+//       if (QUON_TRY(entry.file_type()).is_dir()) use(entry);
 //     }
 //
 // Entries keep the directory stream open through a shared count, so they
