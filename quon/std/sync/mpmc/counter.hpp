@@ -64,7 +64,7 @@ class Handle {
     disconnect(counter_->chan);
     if (counter_->destroy.exchange(true, ::std::memory_order_acq_rel)) {
       counter_->~Counter<C>();
-      alloc::alloc::dealloc(counter_, core::alloc::Layout::of<Counter<C>>());
+      ::quon::alloc::alloc::dealloc(counter_, core::alloc::Layout::of<Counter<C>>());
     }
   }
 
@@ -82,11 +82,11 @@ using Receiver = Handle<C, &Counter<C>::receivers>;
 template <class C, class... A>
 ::std::pair<Sender<C>, Receiver<C>> make(A&&... args) {
   constexpr auto layout = core::alloc::Layout::of<Counter<C>>();
-  void* p = alloc::alloc::alloc(layout);
-  if (p == nullptr) alloc::alloc::handle_alloc_error(layout);
+  void* p = ::quon::alloc::alloc::alloc(layout);
+  if (p == nullptr) ::quon::alloc::alloc::handle_alloc_error(layout);
   Counter<C>* counter = panicking::on_unwind(
       [&] { return ::new (p) Counter<C>(::std::forward<A>(args)...); },
-      [&] { alloc::alloc::dealloc(p, layout); });
+      [&] { ::quon::alloc::alloc::dealloc(p, layout); });
   return {Sender<C>(counter), Receiver<C>(counter)};
 }
 

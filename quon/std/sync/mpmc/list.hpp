@@ -55,13 +55,13 @@ struct Block {
 
   static Block* make() {
     constexpr auto layout = core::alloc::Layout::of<Block>();
-    void* p = alloc::alloc::alloc(layout);
-    if (p == nullptr) alloc::alloc::handle_alloc_error(layout);
+    void* p = ::quon::alloc::alloc::alloc(layout);
+    if (p == nullptr) ::quon::alloc::alloc::handle_alloc_error(layout);
     return ::new (p) Block;
   }
   static void free(Block* block) {
     block->~Block();
-    alloc::alloc::dealloc(block, core::alloc::Layout::of<Block>());
+    ::quon::alloc::alloc::dealloc(block, core::alloc::Layout::of<Block>());
   }
 
   // Waits for the sender of this block's last slot to link the next block.

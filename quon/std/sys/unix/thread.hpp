@@ -52,8 +52,8 @@ class BoxedMain {
         },
         sizeof(F), alignof(F)};
     constexpr auto layout = core::alloc::Layout::of<F>();
-    void* p = alloc::alloc::alloc(layout);
-    if (p == nullptr) alloc::alloc::handle_alloc_error(layout);
+    void* p = ::quon::alloc::alloc::alloc(layout);
+    if (p == nullptr) ::quon::alloc::alloc::handle_alloc_error(layout);
     return BoxedMain(::new (p) F(::std::move(f)), &VTABLE);
   }
 
@@ -77,7 +77,7 @@ class BoxedMain {
   BoxedMain(void* data, const VTable* vtable) : data_(data), vtable_(vtable) {}
   void free_storage() {
     auto layout = core::alloc::Layout::from_size_align_unchecked(vtable_->size, vtable_->align);
-    alloc::alloc::dealloc(::std::exchange(data_, nullptr), layout);
+    ::quon::alloc::alloc::dealloc(::std::exchange(data_, nullptr), layout);
   }
 
   void* data_;  // null once moved from or run

@@ -31,9 +31,9 @@
 
 namespace quon::std::sys::unix::process {
 
-using alloc::boxed::Box;
-using alloc::boxed::BoxedSlice;
-using alloc::ffi::CString;
+using ::quon::alloc::boxed::Box;
+using ::quon::alloc::boxed::BoxedSlice;
+using ::quon::alloc::ffi::CString;
 using core::ffi::CStr;
 using fd::FileDesc;
 using fd::RawFd;
