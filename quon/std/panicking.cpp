@@ -244,9 +244,9 @@ void default_hook(const PanicInfo& info) {
   } else if (auto string = payload.downcast_ref<String>(); string.is_some()) {
     message = string.unwrap_unchecked().as_str();
   }
-  Option<thread::Thread> current = sys_common::thread_info::current_thread();
-  Str name = "<unnamed>";
-  if (current.is_some()) name = current.unwrap_unchecked().name().unwrap_or("<unnamed>");
+  // The record outlives this call on its own thread: no handle need be counted.
+  const thread::Thread* current = sys_common::thread_info::current_thread_ref();
+  Str name = current != nullptr ? current->name().unwrap_or("<unnamed>") : Str("<unnamed>");
 
   auto report = [&](io::Write& out) {
     (void)write_report_line(out, name, message, location);
