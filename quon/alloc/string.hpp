@@ -60,7 +60,7 @@ class String {
  public:
   using RawParts = Vec<u8>::RawParts;
 
-  String() = default;
+  constexpr String() = default;
   // Room for exactly `cap` bytes. Panics: "capacity overflow" above 2^63 - 1.
   static String with_capacity(usize cap) { return String(Vec<u8>::with_capacity(cap)); }
   // A copy of `text` with exactly its length as capacity.

@@ -1,6 +1,6 @@
 // `Mutex<T>`: data that one thread at a time reaches, through a guard.
 //
-//     Mutex<Vec<i32>> list;                      // allocates nothing yet
+//     constinit Mutex<Vec<i32>> list;            // allocates nothing yet
 //     {
 //       MutexGuard<Vec<i32>> g = list.lock().unwrap();
 //       g->push(1);
