@@ -387,6 +387,47 @@ TEST(SearchSteps, CoverTheHaystackOnCharacterBoundaries) {
   }
 }
 
+// `next_match` runs the vector filter and sets Two-Way up only when it must;
+// calls from either end interleaved with it must see the searcher just as
+// plain stepping leaves it. The "ab" texts with a broken periodic needle make
+// the filter hand over to Two-Way part way.
+TEST(SearchSteps, FilteredMatchesInterleaveWithSteppingFromEitherEnd) {
+  std::mt19937_64 rng(17);
+  for (int round = 0; round < 4000; ++round) {
+    std::string hay, needle;
+    if (round % 2) {
+      hay = random_text(rng, MIXED, rng() % 80);
+      needle = random_text(rng, MIXED, 1 + rng() % 3);
+    } else {
+      for (size_t k = 40 + rng() % 400; k > 0; --k) hay += "ab";
+      needle = hay.substr(0, 2 + rng() % 60);
+      if (rng() % 2) needle[needle.size() / 2] = 'c';
+      if (rng() % 2) hay.replace(rng() % (hay.size() - needle.size()), needle.size(), needle);
+    }
+    Str h = str(hay), n = str(needle);
+    pattern::StrSearcher filtered(h, n), stepped(h, n);
+    SCOPED_TRACE(testing::Message() << "haystack \"" << hay << "\" needle \"" << needle << "\"");
+    for (int call = 0; call < 10; ++call) {
+      switch (rng() % 4) {
+        case 0:
+          ASSERT_EQ(filtered.next_match(), pattern::next_of_kind(SearchStep::Kind::Match, [&] {
+                      return stepped.next();
+                    }));
+          break;
+        case 1:
+          ASSERT_EQ(filtered.next(), stepped.next());
+          break;
+        case 2:
+          ASSERT_EQ(filtered.next_back(), stepped.next_back());
+          break;
+        default:
+          ASSERT_EQ(filtered.next_match_back(), stepped.next_match_back());
+          break;
+      }
+    }
+  }
+}
+
 TEST(SearchSteps, EmptyNeedleMatchesAtEveryBoundary) {
   pattern::StrSearcher s("aé", "");
   std::vector<SearchStep> steps;
