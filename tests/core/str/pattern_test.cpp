@@ -289,6 +289,30 @@ TEST(StrPattern, ContainsAtEveryPositionAndHaystackLength) {
   }
 }
 
+// The filter first covers the positions before an aligned address: a match,
+// or a run of failing candidates, there or just past it, at every alignment.
+TEST(StrPattern, FindsAndHandsOverAtEveryAlignment) {
+  std::string periodic;
+  while (periodic.size() < 600) periodic += "ab";
+  std::string broken = periodic.substr(0, 41);
+  broken[20] = 'c';
+  alignas(64) char buffer[64 + 700];
+  for (size_t shift = 0; shift < 64; ++shift) {
+    for (size_t at : {size_t{0}, size_t{5}, size_t{31}, size_t{32}, size_t{33}, size_t{63},
+                      size_t{200}, size_t{500}}) {
+      for (const std::string& needle : {std::string("xyz"), std::string("q"), broken}) {
+        std::string hay = needle == broken ? periodic : std::string(600, 'a');
+        if (at % 2 == 0 || needle != broken) hay.replace(at, needle.size(), needle);
+        memcpy(buffer + shift, hay.data(), hay.size());
+        std::string_view placed(buffer + shift, hay.size());
+        SCOPED_TRACE(testing::Message() << "shift " << shift << " at " << at << " " << needle);
+        ASSERT_EQ(opt(str(placed).find(str(needle))), opt(placed.find(needle)));
+        ASSERT_EQ(str(placed).contains(str(needle)), placed.find(needle) != std::string_view::npos);
+      }
+    }
+  }
+}
+
 TEST(StrPattern, ContainsEdgeCases) {
   struct Case {
     const char* hay;
