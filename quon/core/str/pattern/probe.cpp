@@ -20,17 +20,26 @@ QUON_INLINE u32 load_u32(const u8* p) {
   return w;
 }
 
-// `a[0, n) == b[0, n)`: bytes below 4, else 4-byte words, the last one
-// ending at `n` (it may overlap the one before).
+QUON_INLINE bool same16(const u8* a, const u8* b) {
+  return arch::Sse2::mask(arch::Sse2::eq(arch::Sse2::loadu(a), arch::Sse2::loadu(b))) == 0xFFFF;
+}
+
+// `a[0, n) == b[0, n)`: bytes below 4, 4-byte words below 16, else 16-byte
+// blocks; the last word or block ends at `n` (it may overlap the one before).
 QUON_INLINE bool small_equal(const u8* a, const u8* b, usize n) {
   if (n < 4) {
     for (usize i = 0; i < n; ++i)
       if (a[i] != b[i]) return false;
     return true;
   }
-  for (usize i = 0; i + 4 < n; i += 4)
-    if (load_u32(a + i) != load_u32(b + i)) return false;
-  return load_u32(a + n - 4) == load_u32(b + n - 4);
+  if (n < 16) {
+    for (usize i = 0; i + 4 < n; i += 4)
+      if (load_u32(a + i) != load_u32(b + i)) return false;
+    return load_u32(a + n - 4) == load_u32(b + n - 4);
+  }
+  for (usize i = 0; i + 16 < n; i += 16)
+    if (!same16(a + i, b + i)) return false;
+  return same16(a + n - 16, b + n - 16);
 }
 
 // The filter for one vector width `V`: candidates of 64 haystack positions
