@@ -3,7 +3,8 @@
 // needs no <immintrin.h> (which would reach every program) and no other
 // library header (it sits below `Option` and `Str`, which the searchers use).
 //
-//     u32 m = arch::equal_mask16(p, ',');   // bit k: p[k] == ','
+//     const u8 p[16] = {'a', ',', 'b', ','};
+//     u32 m = arch::equal_mask16(p, ',');   // bit k: p[k] == ',', here 0b1010
 #pragma once
 
 #include "quon/config.hpp"
