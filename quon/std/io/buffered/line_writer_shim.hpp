@@ -17,7 +17,15 @@
 namespace quon::std::io::buffered {
 
 // The index of the last '\n' in `bytes`.
-QUON_EXPORT Option<usize> last_newline(Slice<const u8> bytes);
+QUON_EXPORT Option<usize> last_newline_in(Slice<const u8> bytes);
+// Formatted output arrives in short pieces, for which a byte loop here costs
+// less than the call to the vector search.
+QUON_INLINE Option<usize> last_newline(Slice<const u8> bytes) {
+  if (bytes.len() > 16) return last_newline_in(bytes);
+  for (usize i = bytes.len(); i > 0; --i)
+    if (bytes.as_ptr()[i - 1] == '\n') return Some(i - 1);
+  return None;
+}
 // The index of the last slice that holds a '\n'.
 QUON_EXPORT Option<usize> last_slice_with_newline(Slice<const IoSlice> bufs);
 // What to buffer after the stream took `flushed` bytes of `bytes`, whose
