@@ -49,8 +49,8 @@ target_compile_options(quon PUBLIC $<$<COMPILE_LANGUAGE:C,CXX>:-fstack-clash-pro
 # Formatter, so every call on a sink would first test for it, several deep.
 target_compile_options(quon PRIVATE
   $<$<COMPILE_LANGUAGE:CXX>:-fno-exceptions -fno-rtti -fasynchronous-unwind-tables
-  -fvisibility=hidden -fvisibility-inlines-hidden -ftls-model=initial-exec -fno-plt
-  -fno-devirtualize-speculatively>)
+  -fvisibility=hidden -fvisibility-inlines-hidden -ftls-model=initial-exec -fno-plt>
+  $<$<AND:$<COMPILE_LANGUAGE:CXX>,$<CXX_COMPILER_ID:GNU>>:-fno-devirtualize-speculatively>)
 # A dropped Result is an error in this project's own programs, and in a
 # consumer's when it asks (QUON_STRICT_RESULTS); `[[nodiscard]]` warns always.
 if(QUON_STRICT_RESULTS)
