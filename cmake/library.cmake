@@ -45,9 +45,12 @@ target_compile_options(quon PUBLIC $<$<COMPILE_LANGUAGE:C,CXX>:-fstack-clash-pro
 # The library itself uses no C++ runtime: no exceptions, no RTTI, no libstdc++.
 # Its frames still carry unwind tables, since panics unwind through them.
 # Initial-exec TLS: the library is linked at start-up, never opened later.
+# No speculative devirtualization: the library's only visible sink is the
+# Formatter, so every call on a sink would first test for it, several deep.
 target_compile_options(quon PRIVATE
   $<$<COMPILE_LANGUAGE:CXX>:-fno-exceptions -fno-rtti -fasynchronous-unwind-tables
-  -fvisibility=hidden -fvisibility-inlines-hidden -ftls-model=initial-exec -fno-plt>)
+  -fvisibility=hidden -fvisibility-inlines-hidden -ftls-model=initial-exec -fno-plt>
+  $<$<AND:$<COMPILE_LANGUAGE:CXX>,$<CXX_COMPILER_ID:GNU>>:-fno-devirtualize-speculatively>)
 # A dropped Result is an error in this project's own programs, and in a
 # consumer's when it asks (QUON_STRICT_RESULTS); `[[nodiscard]]` warns always.
 if(QUON_STRICT_RESULTS)

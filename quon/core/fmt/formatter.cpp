@@ -32,37 +32,49 @@ usize char_count(Str text) {
 
 }  // namespace
 
-Result write(Write& sink, const Arguments& args) {
+namespace {
+
+// Each path in its own frame, so that the common one, without placeholder
+// records, saves and restores only the few registers it needs.
+[[gnu::noinline]] Result write_in_order(Write& sink, const Arguments& args) {
   Formatter f(sink);
   const Str* pieces = args.pieces().as_ptr();
-  usize piece_count = args.pieces().len();
-  usize rounds;
-  Option<Slice<const ArgSpec>> specs = args.specs();
-  if (specs.is_none()) {
-    Slice<const ArgumentV1> values = args.args();
-    rounds = values.len();
-    for (usize i = 0; i < rounds; ++i) {
-      if (!pieces[i].is_empty()) QUON_TRY(sink.write_str(pieces[i]));
-      const ArgumentV1& arg = values.as_ptr()[i];
-      QUON_TRY(arg.format_fn(arg.value, f));
-    }
-  } else {
-    Slice<const ArgSpec> list = specs.unwrap_unchecked();
-    rounds = list.len();
-    for (usize i = 0; i < rounds; ++i) {
-      if (!pieces[i].is_empty()) QUON_TRY(sink.write_str(pieces[i]));
-      const ArgSpec& spec = list.as_ptr()[i];
-      f.set_align(spec.align);
-      f.set_fill(spec.fill);
-      f.set_flags(spec.flags);
-      f.set_width(resolve(spec.width, args.args()));
-      f.set_precision(resolve(spec.precision, args.args()));
-      const ArgumentV1& arg = args.args().as_ptr()[spec.position];
-      QUON_TRY(arg.format_fn(arg.value, f));
-    }
+  const ArgumentV1* values = args.args().as_ptr();
+  usize rounds = args.args().len();
+  for (usize i = 0; i < rounds; ++i) {
+    if (!pieces[i].is_empty()) QUON_TRY(sink.write_str(pieces[i]));
+    QUON_TRY(values[i].format_fn(values[i].value, f));
   }
-  if (rounds < piece_count) QUON_TRY(sink.write_str(pieces[rounds]));
+  if (rounds < args.pieces().len()) QUON_TRY(sink.write_str(pieces[rounds]));
   return Ok();
+}
+
+[[gnu::noinline]] Result write_with_specs(Write& sink, const Arguments& args,
+                                          Slice<const ArgSpec> specs) {
+  Formatter f(sink);
+  const Str* pieces = args.pieces().as_ptr();
+  usize rounds = specs.len();
+  for (usize i = 0; i < rounds; ++i) {
+    if (!pieces[i].is_empty()) QUON_TRY(sink.write_str(pieces[i]));
+    const ArgSpec& spec = specs.as_ptr()[i];
+    f.set_align(spec.align);
+    f.set_fill(spec.fill);
+    f.set_flags(spec.flags);
+    f.set_width(resolve(spec.width, args.args()));
+    f.set_precision(resolve(spec.precision, args.args()));
+    const ArgumentV1& arg = args.args().as_ptr()[spec.position];
+    QUON_TRY(arg.format_fn(arg.value, f));
+  }
+  if (rounds < args.pieces().len()) QUON_TRY(sink.write_str(pieces[rounds]));
+  return Ok();
+}
+
+}  // namespace
+
+Result write(Write& sink, const Arguments& args) {
+  Option<Slice<const ArgSpec>> specs = args.specs();
+  if (specs.is_none()) return write_in_order(sink, args);
+  return write_with_specs(sink, args, specs.unwrap_unchecked());
 }
 
 Result Formatter::padding(usize count, Alignment default_align, usize& post) {
@@ -133,7 +145,7 @@ Result Formatter::pad(Str text) {
   return post_padding(post);
 }
 
-Result Formatter::pad_integral(bool is_nonnegative, Str prefix, Str digits) {
+Result Formatter::pad_integral_with_options(bool is_nonnegative, Str prefix, Str digits) {
   usize used = digits.len();
   Option<Char> sign = None;
   if (!is_nonnegative) {

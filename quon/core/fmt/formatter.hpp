@@ -69,7 +69,7 @@ concept Sink = ::std::derived_from<S, Write> || requires(S& s) { typename WriteA
 
 enum class Alignment : u8 { Left = 0, Right = 1, Center = 2 };
 
-class Formatter : public Write {
+class Formatter final : public Write {
  public:
   // Default options: no flags, fill ' ', no alignment, width or precision.
   explicit Formatter(Write& sink)
@@ -102,7 +102,20 @@ class Formatter : public Write {
   QUON_EXPORT Result pad(Str text);
   // A number: sign, then `prefix` when `alternate` is set, then `digits`
   // (ASCII), padded to the width (default alignment Right) or zero-padded.
-  QUON_EXPORT Result pad_integral(bool is_nonnegative, Str prefix, Str digits);
+  // Inline for the default options, which need neither prefix nor padding.
+  QUON_INLINE Result pad_integral(bool is_nonnegative, Str prefix, Str digits) {
+    if (QUON_LIKELY(writes_integral_plainly())) {
+      if (!is_nonnegative) QUON_TRY(sink_->write_char(Char('-')));
+      return sink_->write_str(digits);
+    }
+    return pad_integral_with_options(is_nonnegative, prefix, digits);
+  }
+  // True when a number is its sign and digits alone: no width, no "+", no prefix.
+  bool writes_integral_plainly() const {
+    return width_.is_none() && (flags_ & (flag::SIGN_PLUS | flag::ALTERNATE)) == 0;
+  }
+  // `pad_integral` without the shortcut: every option honoured.
+  QUON_EXPORT Result pad_integral_with_options(bool is_nonnegative, Str prefix, Str digits);
   // Pre-formatted number parts, padded as numbers are.
   QUON_EXPORT Result pad_formatted_parts(const core::num::fmt::Formatted& formatted);
   // Sign and parts, without padding.

@@ -49,6 +49,17 @@ consteval DigitPairs make_digit_pairs() {
 }
 inline constexpr DigitPairs DIGIT_PAIRS = make_digit_pairs();
 
+// `m` (below 100) in decimal, "-" first unless `is_nonnegative`, in one write.
+QUON_INLINE Result write_below_100(u32 m, bool is_nonnegative, Formatter& f) {
+  u8 buf[3];
+  u8* end = buf + sizeof buf;
+  u8* p = end - 2;
+  __builtin_memcpy(p, DIGIT_PAIRS.bytes + 2 * m, 2);
+  if (m < 10) ++p;
+  if (!is_nonnegative) *--p = '-';
+  return f.write_str(Str::from_utf8_unchecked(p, static_cast<usize>(end - p)));
+}
+
 // Raises "number not in the range 0..={max}: {x}".
 [[noreturn]] QUON_EXPORT void digit_out_of_range(u8 max, u8 x, Location loc);
 
@@ -138,6 +149,9 @@ struct Display<T> {
   static Result fmt(T v, Formatter& f) {
     bool nonneg = num::is_nonnegative(v);
     auto m = num::magnitude(v);
+    // Most numbers printed are small: below 100, with the default options,
+    // they go to the sink from here, as the library would write them.
+    if (m < 100 && f.writes_integral_plainly()) return num::write_below_100(static_cast<u32>(m), nonneg, f);
     if constexpr (sizeof(T) == 1)
       return num::imp::fmt_u8(m, nonneg, f);
     else if constexpr (sizeof(T) == 2)

@@ -1,11 +1,14 @@
 // Integer formatting against the C++ and C libraries on many random values
 // of every width: decimal and the radixes against std::to_chars, exponent
-// form with a precision against snprintf's "%.*e".
+// form with a precision against snprintf's "%.*e". The shortcuts for default
+// options against the general padding path, call by call.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <charconv>
 #include <cstdio>
 #include <random>
+#include <vector>
 
 #include "core/fmt/support.hpp"
 
@@ -90,6 +93,113 @@ TEST(NumDifferential, DecimalAndRadixesOfEveryWidth) {
   check_width<u64>();
   check_width<i128>();
   check_width<u128>();
+}
+
+// An integer whose digits come from the reference renderers above and go
+// through the general `pad_integral`, with no shortcut.
+template <class T>
+struct General {
+  T v;
+};
+
+template <class T>
+std::string magnitude_digits(T v, int base) {
+  using U = quon::core::fmt::num::Unsigned<T>;
+  U bits = static_cast<U>(v);
+  if (base == 10 && T(-1) < T(0) && v < 0) bits = U(0) - bits;
+  if constexpr (sizeof(T) == 16)
+    return base == 10 ? decimal128(bits) : radix128(bits, base);
+  else
+    return to_chars(static_cast<u64>(bits), base);
+}
+
+template <class T>
+fmt::Result pad_general(const General<T>& g, fmt::Formatter& f, int base, Str prefix, bool upper = false) {
+  std::string digits = magnitude_digits(g.v, base);
+  if (upper)
+    for (char& c : digits) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  bool nonneg = base != 10 || !(T(-1) < T(0) && g.v < 0);
+  return f.pad_integral_with_options(nonneg, prefix, Str::from_utf8_unchecked(digits.data(), digits.size()));
+}
+
+}  // namespace
+
+template <class T>
+struct quon::core::fmt::Display<General<T>> {
+  static Result fmt(const General<T>& g, Formatter& f) { return pad_general(g, f, 10, ""); }
+};
+template <class T>
+struct quon::core::fmt::LowerHex<General<T>> {
+  static Result fmt(const General<T>& g, Formatter& f) { return pad_general(g, f, 16, "0x"); }
+};
+template <class T>
+struct quon::core::fmt::UpperHex<General<T>> {
+  static Result fmt(const General<T>& g, Formatter& f) { return pad_general(g, f, 16, "0x", true); }
+};
+template <class T>
+struct quon::core::fmt::Binary<General<T>> {
+  static Result fmt(const General<T>& g, Formatter& f) { return pad_general(g, f, 2, "0b"); }
+};
+template <class T>
+struct quon::core::fmt::Octal<General<T>> {
+  static Result fmt(const General<T>& g, Formatter& f) { return pad_general(g, f, 8, "0o"); }
+};
+
+namespace {
+
+// Runs one spec on the value and on its reference; the sink must see the same
+// calls, except that decimal with default options writes its sign together
+// with the digits.
+template <class F, class T>
+void same_calls(F format_string, T v, bool decimal_default) {
+  Recorder ours, reference;
+  ASSERT_TRUE(fmt::write(ours, format_string, v).is_ok());
+  ASSERT_TRUE(fmt::write(reference, format_string, General<T>{v}).is_ok());
+  Calls want = reference.calls;
+  if (decimal_default && want.size() == 2 && want[0] == "c:-") want = {"s:-" + want[1].substr(2)};
+  ASSERT_EQ(ours.calls, want) << reference.out;
+  ASSERT_EQ(ours.out, reference.out);
+}
+
+template <class T>
+void check_specs() {
+  using U = quon::core::fmt::num::Unsigned<T>;
+  std::mt19937_64 rng(sizeof(T) * 31 + (T(-1) < T(0)));
+  const T max = static_cast<T>(U(-1) >> (T(-1) < T(0)));
+  const T min = static_cast<T>(~static_cast<U>(max));
+  std::vector<T> values = {T(0), T(1), T(-1), min, max, T(42), static_cast<T>(-42), T(99), T(100)};
+  for (int i = 0; i < 2000; ++i) values.push_back(static_cast<T>(random_bits<U>(rng)));
+  for (T v : values) {
+    same_calls("{}"_f, v, true);
+    same_calls("{:+}"_f, v, false);
+    same_calls("{:05}"_f, v, false);
+    same_calls("{:+05}"_f, v, false);
+    same_calls("{:<6}"_f, v, false);
+    same_calls("{:*^7}"_f, v, false);
+    same_calls("{:>41}"_f, v, false);
+    same_calls("{:#}"_f, v, false);
+    same_calls("{:x}"_f, v, false);
+    same_calls("{:#x}"_f, v, false);
+    same_calls("{:#010x}"_f, v, false);
+    same_calls("{:X}"_f, v, false);
+    same_calls("{:b}"_f, v, false);
+    same_calls("{:#b}"_f, v, false);
+    same_calls("{:o}"_f, v, false);
+    same_calls("{:+#o}"_f, v, false);
+  }
+}
+
+TEST(NumDifferential, ShortcutsForDefaultOptionsMatchTheGeneralPath) {
+  check_specs<i8>();
+  check_specs<u8>();
+  check_specs<i16>();
+  check_specs<u16>();
+  check_specs<i32>();
+  check_specs<u32>();
+  check_specs<i64>();
+  check_specs<u64>();
+  check_specs<i128>();
+  check_specs<u128>();
 }
 
 // snprintf rounds exact ties to even where we round them up, so ties are

@@ -4,7 +4,7 @@
 
 namespace quon::std::io::buffered {
 
-Option<usize> last_newline(Slice<const u8> bytes) { return core::slice::memchr::memrchr('\n', bytes); }
+Option<usize> last_newline_in(Slice<const u8> bytes) { return core::slice::memchr::memrchr('\n', bytes); }
 
 Option<usize> last_slice_with_newline(Slice<const IoSlice> bufs) {
   for (usize i = bufs.len(); i > 0; --i)

@@ -19,7 +19,40 @@
 namespace quon::std::io::buffered {
 
 // The index of the last '\n' in `bytes`.
-QUON_EXPORT Option<usize> last_newline(Slice<const u8> bytes);
+QUON_EXPORT Option<usize> last_newline_in(Slice<const u8> bytes);
+
+namespace detail {
+// Whether one of the eight bytes of `word` is '\n' (exact: a borrow can only
+// misplace a match, not invent one).
+QUON_INLINE bool has_newline(u64 word) {
+  u64 x = word ^ 0x0A0A0A0A0A0A0A0Au;
+  return ((x - 0x0101010101010101u) & ~x & 0x8080808080808080u) != 0;
+}
+}  // namespace detail
+
+// Formatted output arrives in short pieces, mostly without a newline: up to
+// 16 bytes are tested here in two overlapping words (below 8 bytes, two
+// overlapping halves of one word), without the call to the vector search.
+QUON_INLINE Option<usize> last_newline(Slice<const u8> bytes) {
+  const u8* p = bytes.as_ptr();
+  usize n = bytes.len();
+  if (n > 16) return last_newline_in(bytes);
+  if (n >= 8) {
+    u64 head, tail;
+    __builtin_memcpy(&head, p, 8);
+    __builtin_memcpy(&tail, p + n - 8, 8);
+    if (!detail::has_newline(head) && !detail::has_newline(tail)) return None;
+  } else if (n >= 4) {
+    u32 head, tail;
+    __builtin_memcpy(&head, p, 4);
+    __builtin_memcpy(&tail, p + n - 4, 4);
+    if (!detail::has_newline(u64{head} << 32 | tail)) return None;
+  }
+  for (usize i = n; i > 0; --i)
+    if (p[i - 1] == '\n') return Some(i - 1);
+  return None;
+}
+
 // The index of the last slice that holds a '\n'.
 QUON_EXPORT Option<usize> last_slice_with_newline(Slice<const IoSlice> bufs);
 // What to buffer after the stream took `flushed` bytes of `bytes`, whose

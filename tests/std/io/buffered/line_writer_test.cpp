@@ -166,3 +166,33 @@ TEST(LineWriter, FlushIntoInnerAndDebug) {
   EXPECT_EQ(e.error().kind(), ErrorKind::Other);
   EXPECT_EQ(text(std::move(e).into_inner().buffered().buffer()), "x");
 }
+
+// The word test for short pieces against a plain scan from the end: every
+// length up to past the cut-over, every placement of one or two newlines,
+// with bytes around that differ from '\n' by one bit or by a borrow.
+TEST(LineWriter, LastNewlineOfShortPiecesMatchesAPlainScan) {
+  auto plain = [](const std::string& s) -> Option<usize> {
+    for (usize i = s.size(); i > 0; --i)
+      if (s[i - 1] == '\n') return Some(i - 1);
+    return None;
+  };
+  for (char filler : {'a', '\x0b', '\x09', '\x8a', '\x00', '\xff'}) {
+    for (usize n = 0; n <= 20; ++n) {
+      std::string s(n, filler);
+      auto check = [&] {
+        ASSERT_EQ(io::buffered::last_newline(bytes(s)), plain(s)) << n << " bytes of " << int(filler);
+      };
+      check();
+      for (usize i = 0; i < n; ++i) {
+        s[i] = '\n';
+        check();
+        for (usize j = i + 1; j < n; ++j) {
+          s[j] = '\n';
+          check();
+          s[j] = filler;
+        }
+        s[i] = filler;
+      }
+    }
+  }
+}
