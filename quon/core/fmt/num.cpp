@@ -66,15 +66,9 @@ QUON_INLINE u8* decimal(U n, u8* end) {
   return put_short(static_cast<u32>(n), p);
 }
 
-// Decimal digits in [digits, end), with a free byte before them. With the
-// default options the sign joins the digits in that byte and the number
-// reaches the sink in one write; otherwise `pad_integral` lays it out.
+// Decimal digits in [digits, end).
 QUON_INLINE Result write_decimal(Formatter& f, bool is_nonnegative, u8* digits, u8* end) {
-  if (QUON_LIKELY(f.writes_integral_plainly())) {
-    if (!is_nonnegative) *--digits = '-';
-    return f.write_str(text(digits, end));
-  }
-  return f.pad_integral_with_options(is_nonnegative, "", text(digits, end));
+  return f.pad_integral(is_nonnegative, "", text(digits, end));
 }
 
 template <class U>
@@ -236,10 +230,8 @@ void parse_u64_into(u64 n, u8 (&buf)[39], usize& curr) {
 }
 
 Result fmt_u128(u128 n, bool is_nonnegative, Formatter& f) {
-  // 39 digits, and the sign's byte before them.
-  u8 room[40];
-  u8* buf = room + 1;
-  u8* end = room + sizeof room;
+  u8 buf[39];
+  u8* end = buf + sizeof buf;
   Split low = split_ten_pow_19(n);
   u8* p = decimal_u64_blocks(low.remainder, end);
   if (low.quotient != 0) {

@@ -49,15 +49,12 @@ consteval DigitPairs make_digit_pairs() {
 }
 inline constexpr DigitPairs DIGIT_PAIRS = make_digit_pairs();
 
-// `m` (below 100) in decimal, "-" first unless `is_nonnegative`, in one write.
+// `m` (below 100) in decimal, through `pad_integral` as every number goes.
 QUON_INLINE Result write_below_100(u32 m, bool is_nonnegative, Formatter& f) {
-  u8 buf[3];
-  u8* end = buf + sizeof buf;
-  u8* p = end - 2;
-  __builtin_memcpy(p, DIGIT_PAIRS.bytes + 2 * m, 2);
-  if (m < 10) ++p;
-  if (!is_nonnegative) *--p = '-';
-  return f.write_str(Str::from_utf8_unchecked(p, static_cast<usize>(end - p)));
+  u8 buf[2];
+  __builtin_memcpy(buf, DIGIT_PAIRS.bytes + 2 * m, 2);
+  const usize skip = m < 10 ? 1 : 0;
+  return f.pad_integral(is_nonnegative, "", Str::from_utf8_unchecked(buf + skip, 2 - skip));
 }
 
 // Raises "number not in the range 0..={max}: {x}".

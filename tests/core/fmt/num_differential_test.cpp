@@ -148,16 +148,13 @@ struct quon::core::fmt::Octal<General<T>> {
 namespace {
 
 // Runs one spec on the value and on its reference; the sink must see the same
-// calls, except that decimal with default options writes its sign together
-// with the digits.
+// calls.
 template <class F, class T>
-void same_calls(F format_string, T v, bool decimal_default) {
+void same_calls(F format_string, T v) {
   Recorder ours, reference;
   ASSERT_TRUE(fmt::write(ours, format_string, v).is_ok());
   ASSERT_TRUE(fmt::write(reference, format_string, General<T>{v}).is_ok());
-  Calls want = reference.calls;
-  if (decimal_default && want.size() == 2 && want[0] == "c:-") want = {"s:-" + want[1].substr(2)};
-  ASSERT_EQ(ours.calls, want) << reference.out;
+  ASSERT_EQ(ours.calls, reference.calls) << reference.out;
   ASSERT_EQ(ours.out, reference.out);
 }
 
@@ -170,22 +167,22 @@ void check_specs() {
   std::vector<T> values = {T(0), T(1), T(-1), min, max, T(42), static_cast<T>(-42), T(99), T(100)};
   for (int i = 0; i < 2000; ++i) values.push_back(static_cast<T>(random_bits<U>(rng)));
   for (T v : values) {
-    same_calls("{}"_f, v, true);
-    same_calls("{:+}"_f, v, false);
-    same_calls("{:05}"_f, v, false);
-    same_calls("{:+05}"_f, v, false);
-    same_calls("{:<6}"_f, v, false);
-    same_calls("{:*^7}"_f, v, false);
-    same_calls("{:>41}"_f, v, false);
-    same_calls("{:#}"_f, v, false);
-    same_calls("{:x}"_f, v, false);
-    same_calls("{:#x}"_f, v, false);
-    same_calls("{:#010x}"_f, v, false);
-    same_calls("{:X}"_f, v, false);
-    same_calls("{:b}"_f, v, false);
-    same_calls("{:#b}"_f, v, false);
-    same_calls("{:o}"_f, v, false);
-    same_calls("{:+#o}"_f, v, false);
+    same_calls("{}"_f, v);
+    same_calls("{:+}"_f, v);
+    same_calls("{:05}"_f, v);
+    same_calls("{:+05}"_f, v);
+    same_calls("{:<6}"_f, v);
+    same_calls("{:*^7}"_f, v);
+    same_calls("{:>41}"_f, v);
+    same_calls("{:#}"_f, v);
+    same_calls("{:x}"_f, v);
+    same_calls("{:#x}"_f, v);
+    same_calls("{:#010x}"_f, v);
+    same_calls("{:X}"_f, v);
+    same_calls("{:b}"_f, v);
+    same_calls("{:#b}"_f, v);
+    same_calls("{:o}"_f, v);
+    same_calls("{:+#o}"_f, v);
   }
 }
 
