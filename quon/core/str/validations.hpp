@@ -19,6 +19,7 @@ inline constexpr u8 CONT_MASK = 0x3F;
 
 // Length of the sequence a lead byte starts; 0 for bytes that cannot start
 // one (continuation bytes, C0, C1, F5 to FF).
+// clang-format off
 inline constexpr u8 UTF8_CHAR_WIDTH[256] = {
     // 0x00 - 0x7F: ASCII
     1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1,
@@ -36,6 +37,7 @@ inline constexpr u8 UTF8_CHAR_WIDTH[256] = {
     4, 4, 4, 4, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
 };
 
+// clang-format on
 constexpr usize utf8_char_width(u8 lead) { return UTF8_CHAR_WIDTH[lead]; }
 
 // 0x80 to 0xBF.

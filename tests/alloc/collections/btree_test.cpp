@@ -70,6 +70,7 @@ TEST_F(BTreeTest, EachSplitPointOfAFullLeaf) {
     std::sort(v.begin(), v.end());
     return v;
   };
+  // clang-format off
   const Case cases[] = {
       {5, {{0, {50}}, {1, with(range(10, 40, 10), 5)}, {1, range(60, 110, 10)}}},     // edge 0: middle 4
       {45, {{0, {50}}, {1, with(range(10, 40, 10), 45)}, {1, range(60, 110, 10)}}},   // edge 4: middle 4
@@ -78,6 +79,7 @@ TEST_F(BTreeTest, EachSplitPointOfAFullLeaf) {
       {75, {{0, {70}}, {1, range(10, 60, 10)}, {1, with(range(80, 110, 10), 75)}}},   // edge 7: middle 6
       {115, {{0, {70}}, {1, range(10, 60, 10)}, {1, with(range(80, 110, 10), 115)}}}, // edge 11: middle 6
   };
+  // clang-format on
   for (const Case& c : cases) {
     BTreeMap<u64, u64> m = map_of(range(10, 110, 10));
     EXPECT_TRUE(m.insert(c.key, 0).is_none());

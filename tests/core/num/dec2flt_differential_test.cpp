@@ -186,6 +186,7 @@ TEST(Dec2fltDifferential, FloatMatchesStrtof) { run_differential<float>(2, 2000)
 // infinity above the largest float and zero below the smallest subnormal.
 TEST(Dec2fltDifferential, RangeBoundaries) {
   Checker<double> d;
+  // clang-format off
   for (const char* s :
        {"1.7976931348623157e308", "1.7976931348623158e308", "1.7976931348623159e308",
         "179769313486231580793728971405303415079934132710037826936173778980444968292764750946"
@@ -202,6 +203,7 @@ TEST(Dec2fltDifferential, RangeBoundaries) {
         "9007199254740992.5", "100000000000000000000000", "1e-999999999", "1e999999999",
         "0.0", "-0", "0e999999"})
     d.check(s);
+  // clang-format on
   Checker<float> f;
   for (const char* s : {"3.4028235e38", "3.4028236e38", "340282356779733661637539395458142568448",
                         "340282356779733661637539395458142568447", "1.17549435e-38",

@@ -52,24 +52,28 @@ Option<FloatErrorKind> error_of(const std::string& s) {
 TEST(Dec2flt, RejectsWhatIsNotALiteral) {
   EXPECT_EQ(error_of<double>(""), some(FloatErrorKind::Empty));
   EXPECT_EQ(error_of<float>(""), some(FloatErrorKind::Empty));
+  // clang-format off
   const std::string invalid[] = {
       "+", "-", " 1", "1 ", "\t1", "1x", "x1", "1..2", "1.2.3", "1e5e5", "1e5.5", "--1", "+-1",
       "-+1", "1_000", "1,5", "0x10", "0x1p3", "nan(1)", "infinit", "nan1", "Infinityx",
       "inf inity", "e5", ".", "1e", "1e+", "1e-", ".e1", "+.", "-.e", "in", "na", "+inf+",
       std::string("1\0", 2), std::string("\0", 1), std::string("1.5\0", 4),
       std::string("\0" "1", 2), "١", "１.５", "1.５", "∞", "1e١", "²"};
+  // clang-format on
   for (const std::string& s : invalid) {
     EXPECT_EQ(error_of<double>(s), some(FloatErrorKind::Invalid)) << s;
     EXPECT_EQ(error_of<float>(s), some(FloatErrorKind::Invalid)) << s;
   }
 }
 
+// clang-format off
 TEST(Dec2flt, AcceptsEveryLiteralForm) {
   struct Case {
     const char* text;
     double value;
   } cases[] = {{"1.", 1.0},        {".5", 0.5},        {"1e5", 1e5},         {"1E+5", 1e5},
                {"1e-5", 1e-5},     {"+.5e-3", 5e-4},   {"00001.5000", 1.5},  {"-2.25", -2.25},
+// clang-format on
                {"0e999999999", 0}, {"1e999999999", INFINITY}, {"1e-999999999", 0},
                {"-1e999999999", -INFINITY}, {"123456789012345678901234567890", 1.2345678901234568e29}};
   for (const Case& c : cases) {

@@ -101,6 +101,7 @@ TEST(IoError, KindsOfErrnoValuesByName) {
     int code;
     ErrorKind kind;
   };
+  // clang-format off
   const Case cases[] = {
       {EPERM, ErrorKind::PermissionDenied},  {ENOENT, ErrorKind::NotFound},
       {EINTR, ErrorKind::Interrupted},       {E2BIG, ErrorKind::ArgumentListTooLong},
@@ -121,6 +122,7 @@ TEST(IoError, KindsOfErrnoValuesByName) {
       {ENAMETOOLONG, ErrorKind::InvalidFilename}, {EHOSTUNREACH, ErrorKind::HostUnreachable},
       {ENOTEMPTY, ErrorKind::DirectoryNotEmpty}, {EDQUOT, ErrorKind::FilesystemQuotaExceeded},
       {ESTALE, ErrorKind::StaleNetworkFileHandle}, {ENOSYS, ErrorKind::Unsupported},
+  // clang-format on
   };
   bool mapped[200] = {};
   for (const Case& c : cases) {

@@ -13,6 +13,7 @@ constexpr u16 AT_NAME = 0x03, AT_STMT_LIST = 0x10, AT_LOW_PC = 0x11, AT_HIGH_PC 
               AT_LINKAGE_NAME = 0x6e, AT_STR_OFFSETS_BASE = 0x72, AT_ADDR_BASE = 0x73,
               AT_RNGLISTS_BASE = 0x74, AT_DWO_NAME = 0x76, AT_MIPS_LINKAGE_NAME = 0x2007,
               AT_GNU_DWO_NAME = 0x2130, AT_GNU_RANGES_BASE = 0x2132, AT_GNU_ADDR_BASE = 0x2133;
+// clang-format off
 enum Form : u16 {
   FORM_ADDR = 0x01, FORM_BLOCK2 = 0x03, FORM_BLOCK4 = 0x04, FORM_DATA2 = 0x05, FORM_DATA4 = 0x06,
   FORM_DATA8 = 0x07, FORM_STRING = 0x08, FORM_BLOCK = 0x09, FORM_BLOCK1 = 0x0a, FORM_DATA1 = 0x0b,
@@ -26,6 +27,7 @@ enum Form : u16 {
   FORM_ADDRX2 = 0x2a, FORM_ADDRX3 = 0x2b, FORM_ADDRX4 = 0x2c, FORM_GNU_ADDR_INDEX = 0x1f01,
   FORM_GNU_STR_INDEX = 0x1f02, FORM_GNU_REF_ALT = 0x1f20, FORM_GNU_STRP_ALT = 0x1f21,
 };
+// clang-format on
 constexpr u8 UT_COMPILE = 1, UT_TYPE = 2, UT_PARTIAL = 3, UT_SKELETON = 4, UT_SPLIT_COMPILE = 5,
              UT_SPLIT_TYPE = 6;
 // Nesting deeper than this is taken as corrupt data rather than followed.
@@ -156,6 +158,7 @@ struct UnitReader {
   static bool read_value(Reader& r, const Unit& u, u16 form, i64 implicit, Value& v, int depth = 0) {
     v.form = form;
     v.bytes = {};
+    // clang-format off
     switch (form) {
       case FORM_ADDR: v.number = r.fixed(u.addr_size); break;
       case FORM_DATA1: case FORM_REF1: case FORM_FLAG: case FORM_STRX1: case FORM_ADDRX1:
@@ -189,6 +192,7 @@ struct UnitReader {
       }
       default: return false;  // a form this reader cannot size: nothing after it can be read
     }
+    // clang-format on
     return r.ok();
   }
 

@@ -5,6 +5,7 @@
 namespace quon::std_detect::detect::arch::x86 {
 
 namespace {
+// clang-format off
 constexpr Str NAMES[FEATURE_COUNT] = {
     "aes",        "pclmulqdq",        "rdrand",     "rdseed",      "tsc",
     "mmx",        "sse",              "sse2",       "sse3",        "ssse3",
@@ -16,6 +17,7 @@ constexpr Str NAMES[FEATURE_COUNT] = {
     "fma",        "bmi1",             "bmi2",       "lzcnt",       "tbm",
     "popcnt",     "fxsr",             "xsave",      "xsaveopt",    "xsaves",
     "xsavec",     "cmpxchg16b",       "adx",        "rtm",
+// clang-format on
 };
 }  // namespace
 
