@@ -1,9 +1,11 @@
 // A caught panic (raise, unwind, catch) against a C++ throw and catch in the
 // same binary, at two stack depths, and the cost of a boundary that catches
 // nothing. The hook is a no-op so that only the unwinding is timed, except
-// in the default-hook case, whose report (best sent to /dev/null) is timed
-// with it.
+// in the default-hook case, whose report is timed with it: written to
+// /dev/null, so that its cost does not depend on where standard error goes.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "quon/core/panicking.hpp"
 #include "quon/prelude.hpp"
@@ -51,11 +53,17 @@ void caught_quon(benchmark::State& state) {
 }
 
 void caught_default_hook_quon(benchmark::State& state) {
+  int saved = dup(2);
+  int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+  dup2(null, 2);
   int live = 0;
   for (auto _ : state) {
     auto r = panic::catch_unwind([&] { nest<raise_panic>(0, &live); });
     benchmark::DoNotOptimize(r.is_err());
   }
+  dup2(saved, 2);
+  close(null);
+  close(saved);
 }
 
 template <int Depth>

@@ -1,7 +1,7 @@
 // Thread primitives against their C++ counterparts: a park/unpark
 // ping-pong against a mutex and condition variable, thread-local access
 // against a `thread_local` with a constructor, and the current thread's
-// handle against its id.
+// handle, kept and borrowed, against its id.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -106,5 +106,13 @@ void current_std(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(std::this_thread::get_id());
 }
 BENCHMARK(current_std)->Name("current_thread/this_thread_get_id");
+
+// The borrowed handle, as the library's own callers use it: no count changes.
+void current_borrowed_quon(benchmark::State& state) {
+  for (auto _ : state)
+    benchmark::DoNotOptimize(thread::with_current([](const thread::Thread& t) { return t.id(); }));
+}
+BENCHMARK(current_borrowed_quon)->Name("current_thread_borrowed/quon");
+BENCHMARK(current_std)->Name("current_thread_borrowed/this_thread_get_id");
 
 }  // namespace

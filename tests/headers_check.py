@@ -1,5 +1,7 @@
 #!/usr/bin/env python3
-"""Every header compiles on its own, as the first and only include.
+"""Every header compiles on its own, as the first and only include, and all of
+them together in one translation unit (so that no header's names change what
+another header's names mean, e.g. `quon::std::alloc` hiding `quon::alloc`).
 
 Headers that are pieces of a module say so with a line "// Part of <header>"
 naming the header to include instead; they are skipped.
@@ -14,12 +16,12 @@ import subprocess
 import sys
 
 
-def check(compiler, root, mode, header):
-    source = f'#include "{header}"\n'
+def check(compiler, root, mode, *headers):
+    source = "".join(f'#include "{h}"\n' for h in headers)
     proc = subprocess.run([compiler, mode, "-fsyntax-only", "-Werror=unused-result",
                            "-I", root, "-x", "c++", "-"], input=source, capture_output=True,
                           text=True)
-    return header, proc.returncode, proc.stderr
+    return headers[0] if len(headers) == 1 else "all headers together", proc.returncode, proc.stderr
 
 
 def main():
@@ -31,11 +33,13 @@ def main():
     headers = [h for h in headers if "// Part of quon/" not in open(os.path.join(root, h)).read()]
     failed = 0
     with concurrent.futures.ThreadPoolExecutor(os.cpu_count()) as pool:
-        for header, rc, err in pool.map(lambda h: check(compiler, root, mode, h), headers):
+        together = pool.submit(check, compiler, root, mode, *headers)
+        for header, rc, err in [*pool.map(lambda h: check(compiler, root, mode, h), headers),
+                                together.result()]:
             if rc != 0:
                 failed += 1
                 first = next((l for l in err.splitlines() if "error" in l), err[:200])
-                print(f"{header}: does not compile alone\n  {first}")
+                print(f"{header}: does not compile\n  {first}")
     sys.exit(1 if failed else 0)
 
 

@@ -1,8 +1,10 @@
 // The heap: the exported allocator entry points every allocation goes
 // through, and the failure path when one fails.
 //
-//     void* p = alloc::alloc::alloc(Layout::from_size_align(64, 16).unwrap());
-//     if (!p) alloc::alloc::handle_alloc_error(layout);
+//     core::alloc::Layout layout = core::alloc::Layout::from_size_align(64, 16).unwrap();
+//     void* p = alloc::alloc(layout);
+//     if (!p) alloc::handle_alloc_error(layout);
+//     alloc::dealloc(p, layout);
 //
 // A program may replace the allocator by defining the four `__quon_` entry
 // points itself; the library's own forward to the C library's `malloc` family.

@@ -1,9 +1,10 @@
 // `Cow<B>`: a borrowed view or the owned value behind it, for results that
 // only sometimes need to allocate.
 //
+//     const u8 bytes[] = {'a', 0xFF};
 //     Cow<Str> text = String::from_utf8_lossy(bytes);  // borrowed when valid
 //     Str view = text;                                 // either way
-//     String owned = std::move(text).into_owned();     // copies only if borrowed
+//     String owned = ::std::move(text).into_owned();   // copies only if borrowed
 //
 // `B` is a copyable view type with a `ToOwned<B>` specialisation naming its
 // owned form (`Str` owns as `String`).

@@ -1,6 +1,6 @@
 // `alloc::fmt::format`: formatting into a new `String`.
 //
-//     String s = alloc::fmt::format("{:>5}|{:<5}|"_f, 42, Str("ab"));  // "   42|ab   |"
+//     String s = fmt::format("{:>5}|{:<5}|"_f, 42, Str("ab"));  // "   42|ab   |"
 #pragma once
 
 #include <string.h>

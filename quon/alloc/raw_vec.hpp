@@ -60,6 +60,13 @@ QUON_EXPORT Buffer reserve_for_push(Buffer buf, usize len, usize elem_size, usiz
 // "capacity overflow" above 2^63 - 1 bytes and reports allocation failure.
 QUON_EXPORT u8* allocate_exact(usize bytes, usize align, u8* dangling);
 
+template <usize ALIGN>
+struct alignas(ALIGN) DanglingAnchor {
+  u8 byte;
+};
+template <usize ALIGN>
+inline constinit DanglingAnchor<ALIGN> DANGLING_ANCHOR{};
+
 template <class T>
 class RawVec {
   static constexpr usize SIZE = sizeof(T);
@@ -126,7 +133,12 @@ class RawVec {
   // Gives up the block without freeing it.
   void forget() { buf_ = {dangling(), 0}; }
 
-  static u8* dangling() { return reinterpret_cast<u8*>(ALIGN); }
+  // A constant initializer cannot make a pointer from an integer, so it points
+  // at an aligned byte of its own; neither is ever read or freed.
+  static constexpr u8* dangling() {
+    if (::std::is_constant_evaluated()) return &DANGLING_ANCHOR<ALIGN>.byte;
+    return reinterpret_cast<u8*>(ALIGN);
+  }
 
  private:
   RawVec(u8* ptr, usize cap) : buf_{ptr, cap} {}

@@ -1,6 +1,7 @@
 // `alloc::rc`: the block layout of a reference-counted box.
 //
-//     Layout block = rc::rcbox_layout_for_value_layout(Layout::of<Node>());
+//     struct Node { Node* next; u32 value; };
+//     core::alloc::Layout block = rc::rcbox_layout_for_value_layout(core::alloc::Layout::of<Node>());
 #pragma once
 
 #include "quon/config.hpp"

@@ -2,7 +2,9 @@
 // `sort_by_key` (declared with `Slice`), over the merge sort of
 // `core::slice::sort` with its scratch space taken from the allocator.
 //
-//     Vec<String> words = ...;
+//     Vec<String> words;
+//     words.push(String::from("pear"));
+//     words.push(String::from("fig"));
 //     words.sort();                                   // by `<`, equal ones in order
 //     words.sort_by_key([](const String& w) { return w.len(); });
 #pragma once

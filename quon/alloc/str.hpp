@@ -1,7 +1,7 @@
 // `alloc::str`: text operations that need the heap.
 //
 //     String target = String::from("longer text");
-//     alloc::str::clone_into("short", target);   // reuses target's buffer
+//     str::clone_into("short", target);   // reuses target's buffer
 #pragma once
 
 #include "quon/alloc/string.hpp"

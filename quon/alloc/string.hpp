@@ -4,8 +4,10 @@
 //     s.push_str(", world");
 //     s.push(U'!');
 //     Str view = s.as_str();
-//     String t = alloc::fmt::format("{}-{}"_f, 1, 2);   // see alloc/fmt.hpp
-//     Result<String, FromUtf16Error> u = String::from_utf16(units);
+//     String t = fmt::format("{}-{}"_f, 1, 2);   // see alloc/fmt.hpp
+//     const u16 units[] = {'h', 'i'};
+//     Result<String, string::FromUtf16Error> u = String::from_utf16(units);
+//     const u8 bytes[] = {'a', 0xFF};
 //     Cow<Str> shown = String::from_utf8_lossy(bytes);   // U+FFFD for bad bytes
 //
 // A `String` always holds valid UTF-8. Like `Vec`, it moves and does not
@@ -58,7 +60,7 @@ class String {
  public:
   using RawParts = Vec<u8>::RawParts;
 
-  String() = default;
+  constexpr String() = default;
   // Room for exactly `cap` bytes. Panics: "capacity overflow" above 2^63 - 1.
   static String with_capacity(usize cap) { return String(Vec<u8>::with_capacity(cap)); }
   // A copy of `text` with exactly its length as capacity.

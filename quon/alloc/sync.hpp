@@ -1,10 +1,11 @@
 // `alloc::sync`: `Arc<T>`, one `T` on the heap shared by handles on any
 // thread, freed with the last of them; and the block layout it uses.
 //
-//     Arc<Mutex<Vec<u8>>> shared = Arc<Mutex<Vec<u8>>>::make();
-//     Arc<Mutex<Vec<u8>>> other = shared.clone();   // same value, count 2
-//     other->lock().unwrap()->push(1);
-//     Layout block = sync::arcinner_layout_for_value_layout(Layout::of<Node>());
+//     Arc<String> shared = Arc<String>::make(String::from("config"));
+//     Arc<String> other = shared.clone();   // same value, count 2
+//     usize n = other->len();               // shared (const) access
+//     struct Node { Node* next; u32 value; };
+//     core::alloc::Layout block = sync::arcinner_layout_for_value_layout(core::alloc::Layout::of<Node>());
 //
 // Handles give shared (const) access, so `T` does its own locking; `get_mut`
 // gives a unique handle's value for writing. A moved-from `Arc` holds nothing

@@ -5,7 +5,7 @@
 //     v.push(2);
 //     u64 last = v.pop().unwrap();
 //     for (u64 x : v) use(x);
-//     BoxedSlice<u64> fixed = std::move(v).into_boxed_slice();
+//     BoxedSlice<u64> fixed = ::std::move(v).into_boxed_slice();
 //
 // An empty `Vec` allocates nothing. A `Vec` is moved, never copied: `clone()`
 // makes a copy explicitly. A moved-from `Vec` is empty.

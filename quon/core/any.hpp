@@ -2,8 +2,8 @@
 //
 //     i32 n = 7;
 //     AnyRef any = AnyRef::of(n);
-//     any.is<i32>();                   // true
-//     any.downcast_ref<Str>();         // None
+//     bool yes = any.is<i32>();                        // true
+//     Option<const Str&> no = any.downcast_ref<Str>();  // None
 //
 // `TypeId::of<T>()` identifies `T` exactly. `AnyVTable` is the table an
 // erased value carries: destroy, size, alignment, then the type identity.

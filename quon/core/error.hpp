@@ -6,9 +6,9 @@
 //       fmt::Result fmt_debug(fmt::Formatter& f) const override { return f.write_str("ParseError"); }
 //     };
 //     BoxedError e = BoxedError::make<ParseError>();
-//     format("{}"_f, *e);                       // "bad input"
+//     String s = format("{}"_f, *e);              // "bad input"
 //     Source chain = e->sources();
-//     while (Option<const Error&> cur = chain.next(); cur.is_some()) ...
+//     for (Option<const Error&> cur = chain.next(); cur.is_some(); cur = chain.next()) use(cur);
 //
 // Any type derived from `Error` formats with `{}` and `{:?}` through the
 // interface. Error objects live on the library's heap: `new` and `delete`

@@ -1,6 +1,9 @@
 // `core::fmt`: formatting text without allocating.
 //
-//     using namespace quon::literals;
+//     struct Discard : fmt::Write {
+//       fmt::Result write_str(Str) override { return Ok(); }
+//     };
+//     Discard sink;                     // `_f` comes from `quon::literals` or the prelude
 //     fmt::Result r = fmt::write(sink, "{:>5}|{:<3}|{:^7?}"_f, 42, true, Str("x"));
 //
 // See fmt/traits.hpp for implementing Display or Debug for a type, and

@@ -1,6 +1,6 @@
 // `core::hash`: the `Hash` trait, the hasher interfaces and SipHash.
 //
-//     SipHasher13 h = SipHasher13::new_with_keys(k0, k1);
+//     auto h = hash::sip::SipHasher13::new_with_keys(1, 2);
 //     hash::hash(Str("key"), h);
 //     u64 digest = h.finish();
 #pragma once

@@ -1,8 +1,14 @@
 // Range-for over an iterator whose `next()` gives `Option<Item>`: deriving
 // from `RangeFor<I, Item>` gives `I` the `begin()` and `end()` it needs.
 //
-//     class Words : public iter::RangeFor<Words, Str> { ... Option<Str> next(); };
-//     for (Str w : Words(text)) use(w);
+//     class Words : public iter::RangeFor<Words, Str> {
+//      public:
+//       explicit Words(Str text) : rest_(text) {}
+//       Option<Str> next();     // the next word, None at the end
+//      private:
+//       Str rest_;
+//     };
+//     for (Str w : Words("two words")) use(w);
 #pragma once
 
 namespace quon::core::option {

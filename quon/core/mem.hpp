@@ -1,8 +1,9 @@
 // Moving values between raw slots, for containers and algorithms that keep
 // elements in uninitialised storage.
 //
-//     mem::MaybeUninit<T> slot;
-//     mem::relocate(slot.ptr(), &items[i]);   // items[i] is now uninitialised
+//     mem::MaybeUninit<String> from, to;
+//     ::new (from.ptr()) String(String::from("a"));
+//     mem::relocate(to.ptr(), from.ptr());   // `from` is now uninitialised
 //
 // A relocation is a move construction followed by destroying the source, or
 // a plain copy of the bytes where the type is trivially copyable.

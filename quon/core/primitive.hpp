@@ -1,6 +1,6 @@
 // The fixed-width integer names used throughout the library.
 //
-//     quon::u64 n = 42;  quon::usize len = s.len();
+//     quon::u64 n = 42;  quon::usize len = Str("four").len();
 //
 // They are brought into `quon` itself so every layer and every program can
 // write `u8` ... `u128`, `i8` ... `i128`, `usize` and `isize`.

@@ -1,11 +1,12 @@
 // `Result<T, E>`: a value or an error.
 //
-//     Result<u32, ParseIntError> parse(Str s);
-//     Result<u32, ParseIntError> twice(Str s) {
+//     struct ParseError {};
+//     Result<u32, ParseError> parse(Str s);
+//     Result<u32, ParseError> twice(Str s) {
 //       u32 n = QUON_TRY(parse(s));   // returns the error to our caller
 //       return Ok(n * 2);
 //     }
-//     Result<void, Error> done() { return Ok(); }
+//     Result<void, ParseError> done() { return Ok(); }
 //
 // `T` may be `void`. A `Result` must be looked at: dropping one unread does
 // not compile. Unwrapping the wrong side panics at the caller's line and shows

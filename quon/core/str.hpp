@@ -2,8 +2,9 @@
 //
 //     Str s = "héllo";
 //     usize n = s.chars().count();                            // 5
-//     Result<Str, Utf8Error> t = core::str::from_utf8(bytes);
-//     for (Utf8Chunk c : Utf8Chunks(bytes)) ...;              // lossy decoding
+//     const u8 bytes[] = {'a', 0xFF};
+//     Result<Str, Utf8Error> t = str::from_utf8(bytes);
+//     for (Utf8Chunk c : Utf8Chunks(bytes)) use(c);           // lossy decoding
 #pragma once
 
 #include "quon/core/str/converts.hpp"

@@ -5,7 +5,7 @@
 //     Duration twice = d * 2;                          // panics on overflow
 //     Option<Duration> sum = d.checked_add(Duration::MAX);   // None
 //     String s = format("{:?} {:.0?}"_f, d, d);        // "1.5s 2s"
-//     Result<Duration, TryFromFloatSecsError> r = Duration::try_from_secs_f64(0.25);
+//     Result<Duration, time::TryFromFloatSecsError> r = Duration::try_from_secs_f64(0.25);
 //
 // Operators panic on overflow (and `/` on a zero divisor); the `checked_`
 // forms return `None` instead.

@@ -1,6 +1,8 @@
 // The default allocator and the allocation-error hook.
 //
-//     std::alloc::set_alloc_error_hook([](Layout l) { ... });
+//     std::alloc::set_alloc_error_hook([](core::alloc::Layout l) {
+//       eprintln("out of memory: {} bytes"_f, l.size());
+//     });
 //
 // When an allocation fails the hook runs (by default it prints
 // "memory allocation of N bytes failed"), then the process aborts.

@@ -19,6 +19,7 @@ constinit ::std::atomic<u8> ENABLED{0};
 
 // Some(value != "0") when the variable is set and UTF-8.
 Option<bool> env_enables(const char* name) {
+  // Not `env::var_os`: a panic hook may capture while this thread holds `ENV_LOCK`.
   const char* value = ::getenv(name);
   if (value == nullptr) return None;
   Slice<const u8> bytes = Slice<const u8>::from_raw_parts(reinterpret_cast<const u8*>(value), ::strlen(value));

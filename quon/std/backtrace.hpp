@@ -61,7 +61,7 @@ class Backtrace {
   static Backtrace create(void* ip);
 
   BacktraceStatus status_;
-  Option<alloc::boxed::Box<LazilyResolvedCapture>> capture_;
+  Option<::quon::alloc::boxed::Box<LazilyResolvedCapture>> capture_;
 };
 
 }  // namespace quon::std::backtrace

@@ -5,8 +5,8 @@
 //     Option<OsString> home = env::var_os("HOME");
 //     Result<String, env::VarError> lang = env::var("LANG");
 //     env::set_var("MODE", "fast");
-//     for (String arg : env::args()) println("{}"_f, arg);
-//     for (PathBuf dir : env::split_paths(path_value)) ...
+//     for (String& arg : env::args()) println("{}"_f, arg);
+//     for (PathBuf& dir : env::split_paths(OsStr("/bin:/usr/bin"))) use(dir);
 //     io::Result<PathBuf> here = env::current_dir();
 //
 // Keys and values are OS strings (any bytes but NUL). Listings and argument

@@ -1,9 +1,11 @@
 // `std::fs`: files, directories and their metadata.
 //
+//     path::Path dir = "/tmp/quon-example", file = "/tmp/quon-example/a.txt";
 //     QUON_TRY(fs::create_dir_all(dir));
-//     QUON_TRY(fs::write(file, bytes));
-//     for (io::Result<fs::DirEntry>& e : list) ...   // list = QUON_TRY(fs::read_dir(dir))
-//     u64 copied = QUON_TRY(fs::copy(file, other));
+//     QUON_TRY(fs::write(file, Str("hello").as_bytes()));
+//     fs::ReadDir list = QUON_TRY(fs::read_dir(dir));
+//     for (io::Result<fs::DirEntry>& e : list) use(e);
+//     u64 copied = QUON_TRY(fs::copy(file, path::Path("/tmp/quon-example/b.txt")));
 //     QUON_TRY(fs::remove_dir_all(dir));
 //
 // Every call that takes a path hands it to the C library as a C string; an

@@ -4,10 +4,12 @@
 //
 //     using namespace quon::prelude;
 //     namespace io = quon::std::io;
-//     io::BufReader<MyReader> in(MyReader{...});
+//     io::BufReader<io::SliceReader> in(io::SliceReader(Str("a\nb\n").as_bytes()));
 //     String line;
-//     while (in.read_line(line).unwrap() != 0) { ...; line.clear(); }
-//     io::LineWriter<MyWriter> out(MyWriter{...});
+//     usize n = 0;
+//     while (in.read_line(line).unwrap() != 0) { n += 1; line.clear(); }
+//     Vec<u8> bytes;
+//     io::LineWriter<io::VecWriter> out(io::VecWriter{bytes});
 //     io::write_fmt(out, "{} lines\n"_f, n).unwrap();
 #pragma once
 

@@ -24,6 +24,7 @@ BacktraceStyle get_backtrace_style() {
     case 3: return BacktraceStyle::Off;
     default: core::panicking::panic("internal error: entered unreachable code", Location());
   }
+  // Not `env::var_os`: the panic hook asks, maybe while this thread holds `ENV_LOCK`.
   const char* value = ::getenv("QUON_BACKTRACE");
   BacktraceStyle style = value == nullptr               ? BacktraceStyle::Off
                          : ::strcmp(value, "full") == 0 ? BacktraceStyle::Full

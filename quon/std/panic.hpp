@@ -1,9 +1,10 @@
 // `std::panic`: catching panics, raising them again, and the settings of the
 // panic runtime.
 //
-//     Result<i32, Payload> r = std::panic::catch_unwind([] { return parse(input); });
+//     i32 parse(Str text);
+//     Result<i32, Payload> r = std::panic::catch_unwind([] { return parse("12"); });
 //     if (r.is_err()) {
-//       Payload p = std::move(r).unwrap_err();
+//       Payload p = ::std::move(r).unwrap_err();
 //       Str text = p.downcast_ref<Str>().unwrap_or("...");
 //     }
 //

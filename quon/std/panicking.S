@@ -1,24 +1,31 @@
 /* The catch boundary: void* __quon_try(void (*body)(void*), void* data).
 
    Calls body(data) and returns null; if an exception unwinds into the call,
-   returns the exception object instead. The library has no C++ exception
-   runtime to write this with `catch (...)`, so the function carries its own
-   unwind information: it names quon_eh_personality and has an exception
-   table with one call-site record around the call, whose action catches
-   everything. The personality routine enters the landing pad with the
-   exception object in rax, which is just what the function returns. */
+   returns the exception object instead. While body runs, the thread's count
+   of active boundaries (quon_catch_depth) is one higher, so that a panic can
+   tell whether any boundary would catch it.
+
+   The library has no C++ exception runtime to write this with `catch (...)`,
+   so the function carries its own unwind information: it names
+   quon_eh_personality and has an exception table with one call-site record
+   around the call, whose action catches everything. The personality routine
+   enters the landing pad with the exception object in rax, which is just
+   what the function returns, and with rbx restored, which still addresses
+   the count. */
 
         .text
         .p2align 4
         .globl  __quon_try
-        .hidden __quon_try
         .type   __quon_try, @function
 __quon_try:
         .cfi_startproc
         .cfi_personality 0x9b, .Lpersonality          /* indirect, pc-relative, 4 bytes */
         .cfi_lsda 0x1b, .Lexception_table              /* pc-relative, 4 bytes */
-        subq    $8, %rsp                               /* align the stack for the call */
+        pushq   %rbx                                   /* also aligns the stack for the call */
         .cfi_def_cfa_offset 16
+        .cfi_offset %rbx, -16
+        movq    quon_catch_depth@gottpoff(%rip), %rbx
+        addq    $1, %fs:(%rbx)
         movq    %rdi, %rax
         movq    %rsi, %rdi
 .Lbody_begin:
@@ -26,7 +33,8 @@ __quon_try:
 .Lbody_end:
         xorl    %eax, %eax
 .Lreturn:
-        addq    $8, %rsp
+        subq    $1, %fs:(%rbx)
+        popq    %rbx
         .cfi_remember_state
         .cfi_def_cfa_offset 8
         ret
@@ -35,6 +43,19 @@ __quon_try:
         jmp     .Lreturn
         .cfi_endproc
         .size   __quon_try, . - __quon_try
+
+/* The panic handler, void quon_begin_unwind(const PanicInfo* info): a jump
+   into the marker frame that holds its body, so that the handler adds no
+   frame of its own for the unwinder to walk twice. */
+
+        .p2align 4
+        .globl  quon_begin_unwind
+        .type   quon_begin_unwind, @function
+quon_begin_unwind:
+        .cfi_startproc
+        jmp     __quon_end_short_backtrace_of_panic
+        .cfi_endproc
+        .size   quon_begin_unwind, . - quon_begin_unwind
 
         .section .gcc_except_table, "a", @progbits
         .p2align 2

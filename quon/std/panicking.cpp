@@ -17,7 +17,19 @@
 #include "quon/std/sys_common/thread_info.hpp"
 #include "quon/unwinding/exception.hpp"
 
-extern "C" void* __quon_try(void (*body)(void*), void* data);
+// Catch boundaries active on this thread, counted by `__quon_try`. A panic
+// raised with none would find no handler, or only a C++ `catch` that may
+// swallow it: it aborts.
+extern "C" {
+constinit thread_local quon::usize quon_catch_depth = 0;
+}
+
+namespace quon::std::sys_common::backtrace {
+// The marker frame of every panic, entered from `quon_begin_unwind` by its
+// plain symbol name.
+[[noreturn]] QUON_NOINLINE void __quon_end_short_backtrace(const core::panic::PanicInfo* info) asm(
+    "__quon_end_short_backtrace_of_panic");
+}  // namespace quon::std::sys_common::backtrace
 
 namespace quon::std::panicking {
 
@@ -26,10 +38,6 @@ namespace {
 using core::any::AnyRef;
 using core::any::RawAny;
 using core::fmt::Arguments;
-
-// Catch boundaries active on this thread. A panic raised with none would
-// find no handler, or only a C++ `catch` that may swallow it: it aborts.
-thread_local usize CATCH_DEPTH = 0;
 
 // "Print" in the panic paths: one write to raw standard error, errors ignored.
 template <core::fmt::compile::Literal L, class... A>
@@ -53,6 +61,18 @@ class ReportBuffer final : public io::Write {
     len_ += n;
     return Ok(n);
   }
+  io::Result<void> write_all(Slice<const u8> bytes) override {
+    while (bytes.len() > SIZE - len_) {
+      usize n = SIZE - len_;
+      ::memcpy(buf_ + len_, bytes.as_ptr(), n);
+      len_ = SIZE;
+      QUON_TRY(flush());
+      bytes = bytes.slice_from(n);
+    }
+    ::memcpy(buf_ + len_, bytes.as_ptr(), bytes.len());
+    len_ += bytes.len();
+    return Ok();
+  }
   io::Result<void> flush() override {
     usize len = ::std::exchange(len_, 0);
     auto out = sys::unix::stdio::panic_output();
@@ -64,6 +84,33 @@ class ReportBuffer final : public io::Write {
   u8 buf_[SIZE];
   usize len_ = 0;
 };
+
+// Writes `v` in decimal just before `end`; returns where the digits start.
+char* put_decimal(char* end, u32 v) {
+  do {
+    *--end = static_cast<char>('0' + v % 10);
+    v /= 10;
+  } while (v != 0);
+  return end;
+}
+
+// "thread '<name>' panicked at '<message>', <file>:<line>:<col>\n", written
+// piece by piece: the formatting engine would cost more than the text.
+io::Result<void> write_report_line(io::Write& out, Str name, Str message, const Location& at) {
+  char position[23];  // ":<line>:<col>\n"
+  char* end = position + sizeof position;
+  char* p = end;
+  *--p = '\n';
+  p = put_decimal(p, at.col());
+  *--p = ':';
+  p = put_decimal(p, at.line());
+  *--p = ':';
+  const Str pieces[] = {"thread '", name,      "' panicked at '",
+                        message,    "', ",     at.file(),
+                        Str::from_utf8_unchecked(p, static_cast<usize>(end - p))};
+  for (Str piece : pieces) QUON_TRY(out.write_all(piece.as_bytes()));
+  return Ok();
+}
 
 // A fixed message: the payload is the text view itself.
 class StrPanicPayload final : public BoxMeUp {
@@ -137,7 +184,7 @@ constinit ::std::atomic<bool> FIRST_PANIC{true};
   // With no boundary on this thread the unwinder's search would end at the
   // top of the stack, unless a C++ `catch` swallowed the panic on the way.
   u32 code = _URC_END_OF_STACK;
-  if (CATCH_DEPTH > 0) code = __quon_start_panic(&payload);
+  if (quon_catch_depth > 0) code = unwinding::start_panic(payload);
   failed_to_initiate(code);
 }
 
@@ -197,12 +244,12 @@ void default_hook(const PanicInfo& info) {
   } else if (auto string = payload.downcast_ref<String>(); string.is_some()) {
     message = string.unwrap_unchecked().as_str();
   }
-  Option<thread::Thread> current = sys_common::thread_info::current_thread();
-  Str name = "<unnamed>";
-  if (current.is_some()) name = current.unwrap_unchecked().name().unwrap_or("<unnamed>");
+  // The record outlives this call on its own thread: no handle need be counted.
+  const thread::Thread* current = sys_common::thread_info::current_thread_ref();
+  Str name = current != nullptr ? current->name().unwrap_or("<unnamed>") : Str("<unnamed>");
 
   auto report = [&](io::Write& out) {
-    (void)io::write_fmt(out, "thread '{}' panicked at '{}', {}\n"_f, name, message, location);
+    (void)write_report_line(out, name, message, location);
     sys::unix::stdio::FmtAdapter text(out);
     switch (style) {
       case panic::BacktraceStyle::Full:
@@ -295,34 +342,35 @@ void quon_panic_with_hook(BoxMeUp& payload, Option<const Arguments&> message,
   panic_with_hook(payload, message, location, can_unwind);
 }
 
-// The handler's body, inlined into both its names: every frame between a
-// panic and its catch costs the unwinder twice.
-[[noreturn]] QUON_INLINE void handle_panic(const PanicInfo& info) {
-  const Arguments& message = info.message().unwrap();
-  const Location& location = info.location().unwrap();
-  sys_common::backtrace::__quon_end_short_backtrace([&]() __attribute__((always_inline)) {
-    Option<Str> text = message.as_str();
-    StrPanicPayload fixed(text.unwrap_or(Str()));
-    PanicPayload formatted(message);
-    BoxMeUp& payload = text.is_some() ? static_cast<BoxMeUp&>(fixed) : formatted;
-    panic_with_hook(payload, message, location, info.can_unwind());
-  });
-  __builtin_unreachable();
+}  // namespace quon::std::panicking
+
+namespace quon::std::sys_common::backtrace {
+
+// The panic handler's body. `quon_begin_unwind` (panicking.S) jumps here,
+// so that the handler costs the unwinder no frame besides this marker.
+void __quon_end_short_backtrace(const core::panic::PanicInfo* info) {
+  using namespace panicking;
+  const Arguments& message = info->message().unwrap();
+  const Location& location = info->location().unwrap();
+  Option<Str> text = message.as_str();
+  StrPanicPayload fixed(text.unwrap_or(Str()));
+  PanicPayload formatted(message);
+  BoxMeUp& payload = text.is_some() ? static_cast<BoxMeUp&>(fixed) : formatted;
+  panic_with_hook(payload, message, location, info->can_unwind());
 }
 
-void begin_panic_handler(const PanicInfo& info) { handle_panic(info); }
+}  // namespace quon::std::sys_common::backtrace
+
+namespace quon::std::panicking {
+
+void begin_panic_handler(const PanicInfo& info) {
+  sys_common::backtrace::__quon_end_short_backtrace(&info);
+}
 
 void quon_panic_without_hook(Payload payload) {
   (void)panic_count::increase();
   RewrapBox rewrapped(::std::move(payload));
   raise(rewrapped);
-}
-
-void* catch_raw(void (*body)(void*), void* data) {
-  CATCH_DEPTH += 1;
-  void* exception = __quon_try(body, data);
-  CATCH_DEPTH -= 1;
-  return exception;
 }
 
 Payload try_cleanup(void* exception) {
@@ -334,7 +382,7 @@ Payload try_cleanup(void* exception) {
 void continue_unwind(void* exception) {
   auto* header = static_cast<_Unwind_Exception*>(exception);
   u32 code = _URC_END_OF_STACK;
-  if (header->exception_class != unwinding::EXCEPTION_CLASS || CATCH_DEPTH > 0)
+  if (header->exception_class != unwinding::EXCEPTION_CLASS || quon_catch_depth > 0)
     code = _Unwind_Resume_or_Rethrow(header);
   failed_to_initiate(code);
 }
@@ -342,8 +390,6 @@ void continue_unwind(void* exception) {
 }  // namespace quon::std::panicking
 
 namespace qp = quon::std::panicking;
-
-void quon_begin_unwind(const quon::core::panic::PanicInfo* info) { qp::handle_panic(*info); }
 
 void quon_panic(quon::core::panic::BoxMeUp* payload) { qp::raise(*payload); }
 

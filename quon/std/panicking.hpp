@@ -1,6 +1,7 @@
 // The panic runtime: the panic handler behind every `core::panicking` entry
 // point, the panic counts, the panic hook, and the catch boundary.
 //
+//     i32 risky();  usize callback();  void lock();  void unlock();
 //     Result<i32, Payload> r = std::panicking::try_([] { return risky(); });
 //
 //     // Library code that holds something while a callback runs:
@@ -34,6 +35,8 @@ extern "C" [[noreturn]] QUON_EXPORT void quon_begin_unwind(
     const quon::core::panic::PanicInfo* info);
 // Starts unwinding with `payload`; aborts if the unwinder cannot start.
 extern "C" [[noreturn]] QUON_EXPORT void quon_panic(quon::core::panic::BoxMeUp* payload);
+// The catch boundary (`panicking::catch_raw`), written in assembly.
+extern "C" QUON_EXPORT void* __quon_try(void (*body)(void*), void* data);
 
 namespace quon::std::panicking {
 
@@ -172,7 +175,7 @@ QUON_EXPORT void default_hook(const PanicInfo& info);
 // The catch boundary underneath `try_` and `on_unwind`: runs `body(data)`
 // and returns null, or the exception object of a panic that unwound into it
 // (the panic still counts as in progress).
-QUON_EXPORT void* catch_raw(void (*body)(void*), void* data);
+inline void* catch_raw(void (*body)(void*), void* data) { return __quon_try(body, data); }
 // Finishes a panic caught by `catch_raw`: its payload. Aborts for an
 // exception that is not a panic of this library.
 QUON_EXPORT Payload try_cleanup(void* exception);

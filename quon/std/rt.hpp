@@ -1,6 +1,7 @@
 // Program start-up and shutdown: the entry through which a program runs its
 // main function on the library, and the runtime cleanup at its end.
 //
+//     int run();
 //     int main(int argc, char** argv) {
 //       return quon::std::rt::lang_start([] { return run(); }, argc, argv);
 //     }

@@ -3,7 +3,7 @@
 // storage.
 //
 //     JoinHandle<u32> h = std::thread::spawn([] { return 7u; });
-//     u32 seven = std::move(h).join().unwrap();
+//     u32 seven = ::std::move(h).join().unwrap();
 //     Thread me = std::thread::current();
 //     std::thread::sleep(Duration::from_millis(1));
 //     QUON_THREAD_LOCAL(static, RefCell<u32>, COUNT, RefCell<u32>(0));

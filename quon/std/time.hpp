@@ -1,6 +1,7 @@
 // Clock readings: `Instant` (monotonic, for measuring elapsed time) and
 // `SystemTime` (the wall clock, relative to `UNIX_EPOCH`).
 //
+//     void work();
 //     Instant start = Instant::now();
 //     work();
 //     Duration took = start.elapsed();                   // never negative

@@ -1,6 +1,7 @@
 // `std_detect::detect`: which instruction-set extensions the processor and
 // its operating system support, detected once per process.
 //
+//     void use_avx2();
 //     using detect::arch::x86::Feature;
 //     if (detect::check_for(Feature::avx2)) use_avx2();
 //     for (auto [name, on] : detect::features()) println("{}: {}"_f, name, on);

@@ -1,9 +1,10 @@
 // `DwarfReader`: reads the values of DWARF byte streams front to back, in
 // native byte order and without alignment.
 //
+//     const u8 bytes[] = {0x1B, 0xE5, 0x8E, 0x26};
 //     DwarfReader r(bytes);
-//     u8 encoding = r.read<u8>();
-//     u64 length = r.read_uleb128();
+//     u8 encoding = r.read<u8>();        // 0x1B
+//     u64 length = r.read_uleb128();     // 624485
 //
 // The streams are the program's own unwind tables, so reads are not bounded.
 #pragma once

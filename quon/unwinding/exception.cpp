@@ -1,24 +1,21 @@
 #include "quon/unwinding/exception.hpp"
 
-#include "quon/alloc/alloc.hpp"
 #include "quon/alloc/boxed/any.hpp"
 
 namespace quon::unwinding {
 
-namespace {
-// Its address, not its value, identifies this copy of the library.
 const u8 CANARY = 0;
 
+namespace {
 constexpr auto EXCEPTION_LAYOUT = core::alloc::Layout::of<Exception>();
+}  // namespace
 
-// The unwinder calls this when another runtime destroys one of our panics.
 void exception_cleanup(_Unwind_Reason_Code, _Unwind_Exception* header) {
   auto* exception = reinterpret_cast<Exception*>(header);
   alloc::boxed::any::drop(exception->cause);
   alloc::alloc::dealloc(exception, EXCEPTION_LAYOUT);
   __quon_drop_panic();
 }
-}  // namespace
 
 }  // namespace quon::unwinding
 
@@ -26,13 +23,7 @@ using quon::unwinding::Exception;
 namespace unwinding = quon::unwinding;
 
 quon::u32 __quon_start_panic(quon::core::panic::BoxMeUp* payload) {
-  quon::core::any::RawAny cause = payload->take_box();
-  auto* exception =
-      reinterpret_cast<Exception*>(quon::alloc::alloc::alloc(unwinding::EXCEPTION_LAYOUT));
-  if (exception == nullptr) quon::alloc::alloc::handle_alloc_error(unwinding::EXCEPTION_LAYOUT);
-  *exception = Exception{
-      unwinding::EXCEPTION_CLASS, &unwinding::exception_cleanup, 0, 0, &unwinding::CANARY, cause};
-  return _Unwind_RaiseException(reinterpret_cast<_Unwind_Exception*>(exception));
+  return unwinding::start_panic(*payload);
 }
 
 quon::core::any::RawAny __quon_panic_cleanup(void* object) {

@@ -1,12 +1,15 @@
 // The exception object that carries a panic through the system unwinder,
 // and the C entry points that raise it and take it back.
 //
-//     u32 code = __quon_start_panic(&payload);        // returns only on failure
-//     RawAny payload = __quon_panic_cleanup(exception);  // at a catch point
+//     core::any::RawAny caught(core::panic::BoxMeUp* payload, void* exception) {
+//       u32 code = __quon_start_panic(payload);           // returns only on failure
+//       return __quon_panic_cleanup(exception);           // at a catch point
+//     }
 #pragma once
 
 #include <stddef.h>
 
+#include "quon/alloc/alloc.hpp"
 #include "quon/config.hpp"
 #include "quon/core/any.hpp"
 #include "quon/core/panic/box_me_up.hpp"
@@ -32,6 +35,22 @@ static_assert(offsetof(Exception, exception_cleanup) ==
               offsetof(_Unwind_Exception, exception_cleanup));
 static_assert(offsetof(Exception, private_1) == offsetof(_Unwind_Exception, private_1));
 static_assert(offsetof(Exception, canary) == sizeof(_Unwind_Exception));
+
+// Its address, not its value, identifies this copy of the library.
+extern const u8 CANARY;
+// The unwinder calls this when another runtime destroys one of our panics.
+void exception_cleanup(_Unwind_Reason_Code, _Unwind_Exception* header);
+
+// `__quon_start_panic`, inlined where the panic runtime raises: every frame
+// between a panic and its catch costs the unwinder twice.
+QUON_INLINE u32 start_panic(core::panic::BoxMeUp& payload) {
+  constexpr auto layout = core::alloc::Layout::of<Exception>();
+  core::any::RawAny cause = payload.take_box();
+  auto* exception = reinterpret_cast<Exception*>(alloc::alloc::alloc(layout));
+  if (exception == nullptr) alloc::alloc::handle_alloc_error(layout);
+  *exception = Exception{EXCEPTION_CLASS, &exception_cleanup, 0, 0, &CANARY, cause};
+  return _Unwind_RaiseException(reinterpret_cast<_Unwind_Exception*>(exception));
+}
 
 }  // namespace quon::unwinding
 

@@ -61,6 +61,14 @@ TEST(OutputFilename, ShortPathsUnderTheCurrentDirectory) {
   for (const PathCase& c : cases) EXPECT_EQ(text(format("{}"_f, PathPrinter{&c})), c.shown) << c.file;
 }
 
+TEST(OutputFilename, TheCurrentDirectoryIsTheProcesses) {
+  char expected[4096];
+  ASSERT_NE(::getcwd(expected, sizeof expected), nullptr);
+  Option<Vec<u8>> dir = print::current_dir();
+  ASSERT_TRUE(dir.is_some());
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(dir.unwrap().as_ptr()), dir.unwrap().len()), expected);
+}
+
 // A frame printed through the formatter directly: the exact layout of both styles.
 struct FrameLayout {
   print::PrintFmt style;

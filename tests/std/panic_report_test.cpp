@@ -61,4 +61,40 @@ TEST(PanicReport, EachReportIsOneWrite) {
   }
 }
 
+// The first line is put together without the formatting engine: the
+// numbers at their extremes, and a message longer than the report's buffer,
+// which goes out whole, in order, in buffer-sized writes.
+TEST(PanicReport, LineTextAtTheLimits) {
+  panic::set_backtrace_style(panic::BacktraceStyle::Off);
+  const std::string note =
+      "note: run with `QUON_BACKTRACE=1` environment variable to display a backtrace\n";
+  const std::string long_message(10000, 'm');
+  struct Case {
+    std::string message;
+    u32 line, col;
+    std::string expected;
+  } cases[] = {
+      {"boom", 0, 0, "thread '<unnamed>' panicked at 'boom', src/main.q:0:0\n"},
+      {"é", 4294967295u, 4294967295u,
+       "thread '<unnamed>' panicked at 'é', src/main.q:4294967295:4294967295\n"},
+      {"", 1, 10, "thread '<unnamed>' panicked at '', src/main.q:1:10\n"},
+      {long_message, 123, 45,
+       "thread '<unnamed>' panicked at '" + long_message + "', src/main.q:123:45\n"},
+  };
+  for (const Case& c : cases) {
+    Location loc = Location::internal_constructor("src/main.q", 10, c.line, c.col);
+    Str message = Str::from_utf8_unchecked(c.message.data(), c.message.size());
+    quon::core::panic::PanicInfo info(nullptr, &loc, true);
+    info.set_payload(quon::core::any::AnyRef::of(message));
+    stderr_writes.clear();
+    quon::std::panicking::default_hook(info);
+    std::string all;
+    for (const std::string& w : stderr_writes) all += w;
+    // Only the first panic of the process carries the note.
+    if (all.ends_with(note)) all.resize(all.size() - note.size());
+    EXPECT_EQ(all, c.expected);
+    EXPECT_EQ(stderr_writes.size(), (c.expected.size() + 4095) / 4096) << c.expected.size();
+  }
+}
+
 }  // namespace

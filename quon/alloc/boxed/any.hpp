@@ -1,6 +1,8 @@
 // An owned value of any type on the heap, held as a `RawAny` (`Box<dyn Any>`
 // with its pointer and vtable apart), and how it is freed.
 //
+//     Box<String> b = Box<String>::make(String::from("boom"));
+//     core::any::RawAny raw{::std::move(b).into_raw(), &core::any::ANY_VTABLE<String>};
 //     boxed::any::drop(raw);   // destroys the value, frees its block
 #pragma once
 

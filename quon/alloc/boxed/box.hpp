@@ -1,5 +1,6 @@
 // `Box<T>`: one `T` on the heap, owned.
 //
+//     struct Point { i32 x, y; };
 //     Box<Point> p = Box<Point>::make(1, 2);
 //     p->x += 1;
 //

@@ -1,8 +1,10 @@
 // `BoxedSlice<T>`: a fixed-length span of `T` owned on the heap.
 //
-//     BoxedSlice<u64> s = std::move(vec).into_boxed_slice();  // capacity dropped
+//     Vec<u64> vec;
+//     vec.push(1);
+//     BoxedSlice<u64> s = ::std::move(vec).into_boxed_slice();  // capacity dropped
 //     for (u64 x : s) use(x);
-//     Vec<u64> back = Vec<u64>::from(std::move(s));           // no copy
+//     Vec<u64> back = Vec<u64>::from(::std::move(s));           // no copy
 //
 // The block holds exactly `len()` elements; an empty one allocates nothing.
 // It moves and never copies; `clone()` copies. A moved-from one is empty.

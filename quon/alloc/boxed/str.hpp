@@ -1,8 +1,8 @@
 // `BoxedStr`: UTF-8 text owned on the heap, with no spare capacity.
 //
 //     BoxedStr name = BoxedStr::from("quon");
-//     BoxedStr frozen = std::move(string).into_boxed_str();
-//     String again = String::from(std::move(frozen));   // no copy
+//     BoxedStr frozen = String::from("text").into_boxed_str();
+//     String again = String::from(::std::move(frozen));   // no copy
 //
 // The block holds exactly `len()` bytes; empty text allocates nothing.
 #pragma once

@@ -2,8 +2,8 @@
 // a B-tree of heap nodes linked to their parents.
 //
 //     BTreeMap<u64, Str> names;
-//     names.insert(2, "two");
-//     names.insert(1, "one");
+//     Option<Str> old = names.insert(2, "two");   // None: 2 was not there
+//     (void)names.insert(1, "one");
 //     for (auto [k, v] : names.iter()) println("{} {}"_f, k, v);   // 1 one, 2 two
 #pragma once
 

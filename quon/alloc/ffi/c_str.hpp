@@ -1,9 +1,10 @@
 // `CString`: an owned NUL-terminated byte string, for handing text to C.
 //
+//     #include <fcntl.h>
 //     CString path = CString::make("/tmp/x").unwrap();    // fails on an interior NUL
-//     ::open(path.as_ptr(), O_RDONLY);
+//     int fd = ::open(path.as_ptr(), O_RDONLY);
 //     CStr view = path;                                   // borrowed form, see core/ffi
-//     Result<String, IntoStringError> s = std::move(path).into_string();
+//     Result<String, IntoStringError> s = ::std::move(path).into_string();
 //
 // The block holds the bytes and one terminator, exactly: its last byte is its
 // only NUL. `CString()` is the empty C string (one allocated NUL byte). A

@@ -1,7 +1,8 @@
 // `Layout`: the size and alignment of a block of memory.
 //
 //     Layout l = Layout::from_size_align(24, 8).unwrap();
-//     Result<Layout, LayoutError> a = Layout::array<u64>(n);
+//     Result<Layout, LayoutError> a = Layout::array<u64>(100);
+//     Layout header = Layout::of<u32>();
 //     Layout whole = header.extend(l).unwrap().layout.pad_to_align();
 #pragma once
 

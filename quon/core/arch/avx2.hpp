@@ -1,7 +1,8 @@
 // AVX2 code paths inside the library, chosen at run time.
 //
-//     QUON_AVX2 void scan(...);                  // compiled for AVX2
-//     auto impl = arch::has_avx2() ? scan : scan_sse2;
+//     QUON_AVX2 usize scan_avx2(Slice<const u8> s);     // compiled for AVX2
+//     usize scan_sse2(Slice<const u8> s);
+//     auto impl = arch::has_avx2() ? scan_avx2 : scan_sse2;
 //
 // `core` sits below the library's own CPU detection (`std_detect`), so it
 // asks the compiler runtime's processor model, which also checks that the

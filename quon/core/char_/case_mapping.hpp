@@ -1,6 +1,6 @@
 // The characters of one character's case mapping, as an iterator.
 //
-//     for (Char c : U'ß'.to_uppercase()) use(c);        // 'S', 'S'
+//     for (Char c : Char(U'ß').to_uppercase()) use(c);        // 'S', 'S'
 //     String s = format("{}"_f, Char(U'İ').to_lowercase());   // "i\u0307"
 //
 // Part of quon/core/char_.hpp.
@@ -47,10 +47,13 @@ class CaseMappingIter : public iter::RangeFor<CaseMappingIter, Char> {
   u8 back_;
 };
 
-// `Char::to_lowercase`: the characters of the full lowercase mapping.
-class ToLowercase : public iter::RangeFor<ToLowercase, Char> {
+namespace detail {
+// What `ToLowercase` and `ToUppercase` share: one mapping's characters, from
+// either end. Debug shows `Self::NAME`.
+template <class Self>
+class CaseMappingFront : public iter::RangeFor<Self, Char> {
  public:
-  explicit constexpr ToLowercase(CaseMappingIter inner) : inner_(inner) {}
+  explicit constexpr CaseMappingFront(CaseMappingIter inner) : inner_(inner) {}
   constexpr Option<Char> next() { return inner_.next(); }
   constexpr Option<Char> next_back() { return inner_.next_back(); }
   constexpr usize len() const { return inner_.len(); }
@@ -59,18 +62,20 @@ class ToLowercase : public iter::RangeFor<ToLowercase, Char> {
  private:
   CaseMappingIter inner_;
 };
+}  // namespace detail
+
+// `Char::to_lowercase`: the characters of the full lowercase mapping.
+class ToLowercase : public detail::CaseMappingFront<ToLowercase> {
+ public:
+  static constexpr Str NAME = "ToLowercase";
+  using CaseMappingFront::CaseMappingFront;
+};
 
 // `Char::to_uppercase`: the characters of the full uppercase mapping.
-class ToUppercase : public iter::RangeFor<ToUppercase, Char> {
+class ToUppercase : public detail::CaseMappingFront<ToUppercase> {
  public:
-  explicit constexpr ToUppercase(CaseMappingIter inner) : inner_(inner) {}
-  constexpr Option<Char> next() { return inner_.next(); }
-  constexpr Option<Char> next_back() { return inner_.next_back(); }
-  constexpr usize len() const { return inner_.len(); }
-  constexpr const CaseMappingIter& inner() const { return inner_; }
-
- private:
-  CaseMappingIter inner_;
+  static constexpr Str NAME = "ToUppercase";
+  using CaseMappingFront::CaseMappingFront;
 };
 
 inline ToLowercase Char::to_lowercase() const {
@@ -103,29 +108,25 @@ struct Debug<char_::CaseMappingIter> {
   }
 };
 
-template <>
-struct Display<char_::ToLowercase> {
-  static Result fmt(const char_::ToLowercase& it, Formatter& f) {
-    return Display<char_::CaseMappingIter>::fmt(it.inner(), f);
-  }
+namespace detail {
+// Display and Debug of a `CaseMappingFront`.
+template <class T>
+struct CaseMappingDisplay {
+  static Result fmt(const T& it, Formatter& f) { return Display<char_::CaseMappingIter>::fmt(it.inner(), f); }
 };
-template <>
-struct Debug<char_::ToLowercase> {
-  static Result fmt(const char_::ToLowercase& it, Formatter& f) {
-    return f.debug_tuple("ToLowercase").field(it.inner()).finish();
-  }
+template <class T>
+struct CaseMappingDebug {
+  static Result fmt(const T& it, Formatter& f) { return f.debug_tuple(T::NAME).field(it.inner()).finish(); }
 };
+}  // namespace detail
+
 template <>
-struct Display<char_::ToUppercase> {
-  static Result fmt(const char_::ToUppercase& it, Formatter& f) {
-    return Display<char_::CaseMappingIter>::fmt(it.inner(), f);
-  }
-};
+struct Display<char_::ToLowercase> : detail::CaseMappingDisplay<char_::ToLowercase> {};
 template <>
-struct Debug<char_::ToUppercase> {
-  static Result fmt(const char_::ToUppercase& it, Formatter& f) {
-    return f.debug_tuple("ToUppercase").field(it.inner()).finish();
-  }
-};
+struct Debug<char_::ToLowercase> : detail::CaseMappingDebug<char_::ToLowercase> {};
+template <>
+struct Display<char_::ToUppercase> : detail::CaseMappingDisplay<char_::ToUppercase> {};
+template <>
+struct Debug<char_::ToUppercase> : detail::CaseMappingDebug<char_::ToUppercase> {};
 
 }  // namespace quon::core::fmt

@@ -1,7 +1,7 @@
 // `Char`: one Unicode scalar value (0 to 0x10FFFF, surrogates excluded).
 //
-//     Char c = U'é';                        // checked when compiled
-//     Option<Char> d = Char::from_u32(n);   // checked at run time
+//     Char c = U'é';                          // checked when compiled
+//     Option<Char> d = Char::from_u32(0xD800);  // checked at run time: None
 //
 // The conversions that can fail with an error value (`try_from`,
 // `from_str`, `try_into_u8`) are in char_/convert.hpp, UTF-16 decoding in

@@ -2,9 +2,9 @@
 //
 //     const u16 units[] = {0xD83D, 0xDE00, 0xDC00};
 //     char_::DecodeUtf16 it = char_::decode_utf16(Slice<const u16>(units));
-//     it.next();   // Some(Ok(U'😀'))
-//     it.next();   // Some(Err(..)): the lone low surrogate 0xDC00
-//     it.next();   // None
+//     auto a = it.next();   // Some(Ok(U'😀'))
+//     auto b = it.next();   // Some(Err(..)): the lone low surrogate 0xDC00
+//     auto c = it.next();   // None
 #pragma once
 
 #include "quon/config.hpp"

@@ -1,9 +1,11 @@
 // `CStr`: a borrowed NUL-terminated byte string, as C interfaces take them.
 //
+//     #include <stdlib.h>
 //     CStr name = "quon";                                  // checked when compiled
+//     const u8 bytes[] = {'h', 'i', 0};
 //     CStr c = CStr::from_bytes_with_nul(bytes).unwrap();  // exactly one NUL, at the end
-//     CStr d = CStr::from_ptr(getenv("HOME"));
-//     Result<Str, Utf8Error> text = c.to_str();
+//     CStr d = CStr::from_ptr(::getenv("HOME"));
+//     Result<Str, str::Utf8Error> text = c.to_str();
 //
 // The view spans the bytes and the terminator: its last byte is its only NUL.
 // Text operations, equality and ordering leave the terminator out.

@@ -2,13 +2,14 @@
 // or map, on one line or, with `{:#?}`, one entry per line indented by four
 // spaces.
 //
+//     struct Point { i32 x, y; };
 //     template <> struct quon::core::fmt::Debug<Point> {
 //       static fmt::Result fmt(const Point& p, fmt::Formatter& f) {
 //         return f.debug_struct("Point").field("x", p.x).field("y", p.y).finish();
 //       }
 //     };
-//     format("{:?}"_f, Point{1, 2});    // Point { x: 1, y: 2 }
-//     format("{:#?}"_f, Point{1, 2});   // "Point {\n    x: 1,\n    y: 2,\n}"
+//     String a = format("{:?}"_f, Point{1, 2});    // Point { x: 1, y: 2 }
+//     String b = format("{:#?}"_f, Point{1, 2});   // "Point {\n    x: 1,\n    y: 2,\n}"
 //
 // A field or entry is anything with a Debug implementation; nested values
 // are formatted with the caller's options. The first error from the sink

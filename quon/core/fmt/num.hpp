@@ -3,7 +3,8 @@
 // `{:E}`), Debug (`{:?}`, decimal unless `{:x?}`/`{:X?}`) and addresses
 // (`{:p}`, and `{:?}` of a raw pointer).
 //
-//     format("{:#010x}|{:+}|{:e}|{:p}"_f, 255u, 5, 1200, &x);
+//     int x = 0;
+//     String s = format("{:#010x}|{:+}|{:e}|{:p}"_f, 255u, 5, 1200, &x);
 //     // "0x000000ff|+5|1.2e3|0x7ffd5c1e0a3c"
 //
 // Every form hands its digits to `Formatter::pad_integral` (exponent form to

@@ -2,8 +2,8 @@
 // "None" or "Some(...)", `Result` as "Ok(...)" or "Err(...)", spans and fixed
 // arrays as lists.
 //
-//     format("{:?}"_f, Option<i32>(Some(3)));        // Some(3)
-//     format("{:?}"_f, Result<void, Error>(Ok()));   // Ok(())
+//     String a = format("{:?}"_f, Option<i32>(Some(3)));              // Some(3)
+//     String b = format("{:?}"_f, quon::Result<void, Error>(Ok()));   // Ok(())
 #pragma once
 
 #include <type_traits>

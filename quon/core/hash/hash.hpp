@@ -1,6 +1,7 @@
 // `Hash<T>`: how a value feeds a hasher. A type is hashable when it has a
 // specialisation with a static `hash` taking any hasher:
 //
+//     struct Point { i32 x, y; };
 //     template <> struct quon::core::hash::Hash<Point> {
 //       template <class H> static void hash(const Point& p, H& state) {
 //         hash::hash(p.x, state);

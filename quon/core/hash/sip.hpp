@@ -4,8 +4,8 @@
 // finalisation rounds; the hash maps' default) and `SipHasher24` (2 and 4,
 // the published reference). `SipHasher` is SipHash-2-4 under its plain name.
 //
-//     SipHasher13 h = SipHasher13::new_with_keys(k0, k1);
-//     h.write(bytes);
+//     SipHasher13 h = SipHasher13::new_with_keys(1, 2);
+//     h.write(Str("key").as_bytes());
 //     u64 digest = h.finish();
 //
 // Integers are hashed as their little-endian bytes. Debug output shows the

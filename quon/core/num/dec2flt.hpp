@@ -2,8 +2,8 @@
 //
 //     Result<double, ParseFloatError> a = num::dec2flt::dec2flt<double>("2.5e-3");
 //     Result<float, ParseFloatError> b = num::dec2flt::dec2flt<float>("-inf");
-//     num::dec2flt::dec2flt<double>("1e400");   // Ok(infinity)
-//     num::dec2flt::dec2flt<double>("0x10");    // Err: invalid float literal
+//     auto big = num::dec2flt::dec2flt<double>("1e400");   // Ok(infinity)
+//     auto hex = num::dec2flt::dec2flt<double>("0x10");    // Err: invalid float literal
 //
 // The text is an optional "+" or "-", then a decimal literal (digits with an
 // optional "." and an optional exponent "e"/"E" with optional sign, e.g.

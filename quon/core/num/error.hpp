@@ -1,9 +1,8 @@
 // The errors of integer parsing and conversion: `ParseIntError` with its
 // `IntErrorKind`, and `TryFromIntError`.
 //
-//     Result<u8, ParseIntError> r = num::from_str_radix<u8>("300", 10);
-//     r.unwrap_err().kind() == IntErrorKind::PosOverflow;
-//     format("{}"_f, r.unwrap_err());   // "number too large to fit in target type"
+//     ParseIntError e(IntErrorKind::PosOverflow);   // from_str_radix<u8>("300", 10)
+//     String s = format("{}"_f, e);                 // "number too large to fit in target type"
 #pragma once
 
 #include "quon/core/fmt.hpp"

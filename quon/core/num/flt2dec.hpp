@@ -3,7 +3,7 @@
 //
 //     u8 buf[flt2dec::MAX_SIG_DIGITS];
 //     fmt::Part parts[4];
-//     fmt::Formatted out = flt2dec::to_shortest_str(grisu::format_shortest, 0.3,
+//     fmt::Formatted out = flt2dec::to_shortest_str(flt2dec::strategy::grisu::format_shortest, 0.3,
 //                                                   flt2dec::Sign::Minus, 0, buf, parts);
 //     // "0.3" as [Copy("0."), Zero(0), Copy("3")]
 //

@@ -1,8 +1,9 @@
 // Pre-formatted number parts, the input of `Formatter::pad_formatted_parts`:
 // float formatting produces a sign and a short list of parts instead of text.
 //
-//     Part parts[] = {Part::num(12), Part::copy("."), Part::zero(3)};  // "12.000"
-//     Formatted f{"-", parts};
+//     fmt::Part parts[] = {fmt::Part::num(12), fmt::Part::copy(Str(".").as_bytes()),
+//                          fmt::Part::zero(3)};   // "12.000"
+//     fmt::Formatted f{"-", parts};
 //
 // Debug prints a part as its variant and payload: `Zero(3)`, `Num(12)`,
 // `Copy([46])`.

@@ -2,7 +2,7 @@
 //
 //     Result<u8, ParseIntError> a = num::from_str_radix<u8>("ff", 16);    // Ok(255)
 //     Result<i8, ParseIntError> b = num::from_str_radix<i8>("-128", 10);  // Ok(-128)
-//     num::from_str_radix<u8>("256", 10);   // Err: PosOverflow
+//     Result<u8, ParseIntError> c = num::from_str_radix<u8>("256", 10);   // Err: PosOverflow
 //
 // The text is an optional "+" (or "-" for signed types) and one or more
 // digits: "0"-"9", then letters of either case for radixes above 10. Nothing

@@ -2,10 +2,10 @@
 //
 //     #include "quon/core/num/parse.hpp"
 //     namespace num = quon::core::num;
-//     u32 a = num::parse<u32>("42").unwrap();
+//     quon::u32 a = num::parse<quon::u32>("42").unwrap();
 //     double b = num::parse<double>("-1.5e3").unwrap();
-//     num::parse<num::NonZeroU8>("0");    // Err: Zero
-//     num::parse<i8>("128");              // Err: PosOverflow
+//     auto zero = num::parse<num::NonZeroU8>("0");   // Err: Zero
+//     auto big = num::parse<quon::i8>("128");        // Err: PosOverflow
 //
 // Integers go through `from_str_radix(text, 10)`, floats through `dec2flt`.
 #pragma once

@@ -1,7 +1,9 @@
 // `panic(fmt, args...)`: a panic with a formatted message, reported at the
 // caller's location, written as one statement.
 //
-//     if (i >= len) quon::panic("index {} out of {}"_f, i, len);
+//     void check(usize i, usize len) {
+//       if (i >= len) quon::panic("index {} out of {}"_f, i, len);
+//     }
 //
 // A class template rather than a function, so that the caller's location can
 // follow the variadic arguments as a defaulted constructor parameter.

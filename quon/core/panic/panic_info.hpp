@@ -1,9 +1,9 @@
 // `PanicInfo`: what a panic hands to the panic handler and the panic hook.
 //
-//     std::panic::set_hook([](const PanicInfo& info) {
+//     void report(const PanicInfo& info) {   // what a panic hook sees
 //       Option<const Str&> text = info.payload().downcast_ref<Str>();
-//       ...info.location().unwrap().line()...
-//     });
+//       u32 line = info.location().unwrap().line();
+//     }
 //
 // Display: "panicked at 'message', file:line:col".
 #pragma once

@@ -2,8 +2,10 @@
 // one fixed text made when compiled (so the payload is static text, like
 // any fixed message).
 //
-//     if (n > capacity) panicking::assertion::failed<"self.capacity() >= n">(loc);
-//     if (bad) rtabort(panicking::assertion::message<"signal(...) != SIG_ERR">());
+//     void reserve(usize n, usize capacity, Location loc = {}) {
+//       if (n > capacity) panicking::assertion::failed<"self.capacity() >= n">(loc);
+//     }
+//     Str text = panicking::assertion::message<"signal(...) != SIG_ERR">();   // for an abort
 #pragma once
 
 #include "quon/config.hpp"

@@ -1,7 +1,8 @@
 // Byte search over byte spans, 16 or 32 bytes at a time.
 //
+//     Str text = "a,b/c";
 //     Option<usize> i = memchr::memchr(',', text.as_bytes());   // first ','
-//     Option<usize> j = memchr::memrchr('/', path);             // last '/'
+//     Option<usize> j = memchr::memrchr('/', text.as_bytes());  // last '/'
 //
 // Only bytes inside the span are read, whatever its length and alignment.
 #pragma once

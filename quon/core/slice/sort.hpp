@@ -3,8 +3,9 @@
 // unstable pattern-defeating quicksort that sorts in place. Both take an
 // order `is_less(a, b)`: true when `a` must come before `b`.
 //
+//     u64 v[] = {3, 1, 2};
 //     auto is_less = [](const u64& a, const u64& b) { return a < b; };
-//     sort::quicksort(v.as_ptr(), v.len(), is_less);
+//     sort::quicksort(v, 3, is_less);
 //
 // Programs call them through `Slice::sort`, `sort_unstable` and their `_by`
 // and `_by_key` forms.

@@ -1,7 +1,8 @@
 // Turning bytes into text: UTF-8 validation.
 //
+//     const u8 bytes[] = {'a', 0xFF};
 //     Result<Str, Utf8Error> s = core::str::from_utf8(bytes);
-//     if (s.is_err()) report(s.unwrap_err_unchecked().valid_up_to());
+//     if (s.is_err()) use(s.unwrap_err_unchecked().valid_up_to());   // 1
 //
 // Valid UTF-8 here is exactly the Unicode definition: overlong forms,
 // surrogates (U+D800 to U+DFFF) and values above U+10FFFF are rejected.

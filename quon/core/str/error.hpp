@@ -1,6 +1,7 @@
 // The errors of text conversion: `Utf8Error` (bytes that are not UTF-8) and
 // `ParseBoolError` (text that is neither "true" nor "false").
 //
+//     const u8 bytes[] = {'a', 'b', 'c', 0xFF};
 //     Result<Str, Utf8Error> r = core::str::from_utf8(bytes);
 //     if (r.is_err()) print("{}"_f, r.unwrap_err_unchecked());
 //     // "invalid utf-8 sequence of 1 bytes from index 3"

@@ -1,5 +1,6 @@
 // Iterating over the characters of a text.
 //
+//     Str text = "héllo";
 //     for (Char c : text.chars()) use(c);
 //     for (auto [offset, c] : text.char_indices()) use(offset, c);
 //     Option<Char> last = text.chars().next_back();

@@ -1,11 +1,13 @@
 // Splitting bytes into runs of valid UTF-8 and the invalid sequences between
 // them, the basis of lossy decoding (one U+FFFD per invalid sequence).
 //
+//     const u8 bytes[] = {0x61, 0xFF, 0x62};
+//     String out;
 //     for (Utf8Chunk chunk : Utf8Chunks(bytes)) {
 //       out.push_str(chunk.valid());
 //       if (!chunk.invalid().is_empty()) out.push(U'\uFFFD');
 //     }
-//     format("{:?}"_f, Utf8Chunks(bytes).debug());   // "a\xFFb" for 61 FF 62
+//     String shown = format("{:?}"_f, Utf8Chunks(bytes).debug());   // "a\xFFb"
 #pragma once
 
 #include "quon/config.hpp"

@@ -2,10 +2,10 @@
 // them (the searching members of `Str`).
 //
 //     Str line = "key = value";
-//     line.find('=');                          // Some(4)
+//     Option<usize> at = line.find('=');       // Some(4)
 //     auto [k, v] = line.split_once(" = ").unwrap();
-//     for (Str word : line.split(' ')) ...     // "key", "=", "value"
-//     line.trim_start_matches([](Char c) { return c == U'k'; });   // "ey = value"
+//     for (Str word : line.split(' ')) use(word);   // "key", "=", "value"
+//     Str rest = line.trim_start_matches([](Char c) { return c == U'k'; });   // "ey = value"
 //
 // A pattern is a `Str` (Two-Way search), a `Char` (a `memchr` for its last
 // byte, then a check), a set of characters or a predicate on `Char`. Nothing

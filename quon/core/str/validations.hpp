@@ -1,9 +1,10 @@
 // The byte rules of UTF-8 shared by validation, lossy decoding, counting and
 // the character iterators.
 //
-//     usize w = validations::utf8_char_width(0xE2);           // 3
+//     usize w = validations::utf8_char_width(0xE2);   // 3
+//     Str text = "€";
 //     const u8* p = text.as_ptr();
-//     u32 c = validations::next_code_point(p);                 // advances p
+//     u32 c = validations::next_code_point(p);        // 0x20AC; advances p
 //
 // The decoders trust their input: they are for bytes already known to be
 // valid UTF-8 (a `Str`).

@@ -1,7 +1,7 @@
 // Trimming and splitting text at white space.
 //
-//     Str("  key = value \n").trim();              // "key = value"
-//     for (Str word : text.split_whitespace()) use(word);
+//     Str key = Str("  key = value \n").trim();   // "key = value"
+//     for (Str word : Str("a  b\tc").split_whitespace()) use(word);
 //
 // Part of quon/core/str/view.hpp, which includes it.
 #pragma once

@@ -1,7 +1,7 @@
 // `unicode_data`: Unicode character properties, from generated tables.
 //
-//     if (unicode_data::grapheme_extend::lookup(c)) ...
-//     unicode_data::conversions::to_upper(U'ß');   // 'S', 'S'
+//     bool mark = unicode_data::grapheme_extend::lookup(U'\u0301');   // true
+//     auto upper = unicode_data::conversions::to_upper(U'ß');         // 'S', 'S'
 #pragma once
 
 #include "quon/core/unicode/unicode_data/conversions.hpp"

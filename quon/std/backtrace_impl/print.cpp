@@ -1,12 +1,10 @@
 #include "quon/std/backtrace_impl/print.hpp"
 
-#include <errno.h>
-#include <unistd.h>
-
 #include <cstring>
 
 #include "quon/core/fmt.hpp"
 #include "quon/core/str/lossy.hpp"
+#include "quon/std/env.hpp"
 
 namespace quon::std::backtrace_impl::print {
 
@@ -72,15 +70,9 @@ Result output_filename(core::fmt::Formatter& f, Slice<const u8> file, PrintFmt s
 }
 
 Option<Vec<u8>> current_dir() {
-  Vec<u8> buf = Vec<u8>::with_capacity(512);
-  for (;;) {
-    if (::getcwd(reinterpret_cast<char*>(buf.as_ptr()), buf.capacity()) != nullptr) {
-      buf.set_len(::strlen(reinterpret_cast<const char*>(buf.as_ptr())));
-      return Some(::std::move(buf));
-    }
-    if (errno != ERANGE || buf.capacity() > (1u << 20)) return None;
-    buf.reserve(buf.capacity() * 2);
-  }
+  io::Result<path::PathBuf> dir = env::current_dir();
+  if (dir.is_err()) return None;
+  return Some(::std::move(dir).unwrap_unchecked().into_os_string().into_vec());
 }
 
 PrintPath print_path_with(const Option<Vec<u8>>& cwd) {

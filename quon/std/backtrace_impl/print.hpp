@@ -1,8 +1,12 @@
 // The layout of printed backtraces, one frame at a time.
 //
-//     BacktraceFmt bt(f, PrintFmt::Short, print_path);
-//     BacktraceFrameFmt frame = bt.frame();
-//     frame.symbol(raw_frame, symbol);      // "   0: name\n             at ./src/a.cpp:3:5\n"
+//     core::fmt::Result print_one(core::fmt::Formatter& f, PrintPath print_path,
+//                                 const backtrace::libunwind::Frame& raw_frame,
+//                                 const symbolize::Symbol& symbol) {
+//       BacktraceFmt bt(f, PrintFmt::Short, print_path);
+//       BacktraceFrameFmt frame = bt.frame();
+//       return frame.symbol(raw_frame, symbol);   // "   0: name\n             at ./src/a.cpp:3:5\n"
+//     }
 //
 // Frames are numbered in printing order; each further inlined level of a
 // frame is a continuation line under the same number.

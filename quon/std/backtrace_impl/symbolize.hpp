@@ -1,7 +1,9 @@
 // Symbolization: the function names, source files, lines and columns of an
 // address, one symbol per inlined call level, innermost first.
 //
-//     resolve_frame(frame, [&](const Symbol& symbol) { print(symbol.name()); });
+//     void names(const backtrace::libunwind::Frame& frame) {
+//       resolve_frame(frame, [](void*, const Symbol& symbol) { use(symbol.name()); }, nullptr);
+//     }
 //
 // Images come from the dynamic loader's list; the debug information and the
 // symbol table of the four most recently used images stay mapped and

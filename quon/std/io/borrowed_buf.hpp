@@ -2,6 +2,8 @@
 // reading into memory that was never written; `BorrowedCursor`: the place
 // where the next bytes go.
 //
+//     #include "quon/std/io/impls.hpp"
+//     io::SliceReader reader(Str("data").as_bytes());
 //     u8 storage[4096];                                   // not initialised
 //     BorrowedBuf buf = BorrowedBuf::uninit(storage, sizeof storage);
 //     io::Result<void> r = reader.read_buf(buf.unfilled());

@@ -1,10 +1,12 @@
 // `io::BufRead`: a reader with a buffer of its own, which can hand out what
 // it holds and so read up to a delimiter without reading past it.
 //
+//     #include "quon/std/io/impls.hpp"
+//     io::SliceReader reader(Str("one\ntwo\n").as_bytes());
 //     String line;
 //     io::Result<usize> n = reader.read_line(line);   // includes the '\n'
 //     auto lines = io::lines(reader);
-//     while (Option<io::Result<String>> l = lines.next(); l.is_some()) ...
+//     for (Option<io::Result<String>> l = lines.next(); l.is_some(); l = lines.next()) use(l);
 #pragma once
 
 #include <utility>

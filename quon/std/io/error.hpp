@@ -1,13 +1,14 @@
 // `io::Error`: the one error type of every operating-system operation, and
 // `io::Result<T>`, a `T` or that error.
 //
-//     io::Result<usize> r = io::Error::from_raw_os_error(ENOENT);  // as Err(...)
+//     #include <errno.h>
+//     io::Result<usize> r = Err(io::Error::from_raw_os_error(ENOENT));
 //     io::Error e = io::Error::last_os_error();       // from errno
 //     io::Error k = io::ErrorKind::Interrupted;       // a bare kind
 //     io::Error c = io::Error::from_static_message(io::error::constants::INVALID_UTF8);
 //     io::Error t = io::Error::make(io::ErrorKind::Other, "disk on fire");
-//     format("{}"_f, e);     // "No such file or directory (os error 2)"
-//     format("{:?}"_f, k);   // "Kind(Interrupted)"
+//     String a = format("{}"_f, r.unwrap_err());      // "No such file or directory (os error 2)"
+//     String b = format("{:?}"_f, k);                 // "Kind(Interrupted)"
 //
 // An error is one machine word (error/repr_bitpacked.hpp). Only errors made
 // with `make` or `other` allocate: they own an error object behind the error

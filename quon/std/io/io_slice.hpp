@@ -2,6 +2,11 @@
 // exactly as the platform's `struct iovec`, so a span of them goes to
 // `readv`/`writev` unchanged.
 //
+//     #include "quon/std/io/impls.hpp"
+//     Vec<u8> bytes;
+//     io::VecWriter out(bytes);
+//     Str head = "GET ";
+//     const u8 body[] = {'/', '\n'};
 //     IoSlice parts[] = {IoSlice(head.as_bytes()), IoSlice(body)};
 //     io::Result<usize> n = out.write_vectored(parts);
 //     Slice<IoSlice> rest = parts;

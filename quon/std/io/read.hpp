@@ -2,12 +2,14 @@
 // the interface supplies reading into uninitialised memory, to the end, into
 // text, and an exact amount.
 //
+//     #include "quon/std/io/impls.hpp"
 //     struct Zeros final : io::Read {
 //       io::Result<usize> read(Slice<u8> b) override {
 //         for (u8& x : b) x = 0;
 //         return Ok(b.len());
 //       }
 //     };
+//     io::SliceReader reader(Str("text").as_bytes());
 //     Vec<u8> all;
 //     io::Result<usize> n = reader.read_to_end(all);
 //     String text;

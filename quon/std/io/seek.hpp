@@ -1,7 +1,9 @@
 // `io::Seek`: streams with a position that can be moved.
 //
-//     io::Result<u64> end = file.seek(SeekFrom::End(0));   // the length
-//     io::Result<u64> here = file.stream_position();
+//     void positions(io::Seek& file) {
+//       io::Result<u64> end = file.seek(SeekFrom::End(0));   // the length
+//       io::Result<u64> here = file.stream_position();
+//     }
 #pragma once
 
 #include "quon/config.hpp"

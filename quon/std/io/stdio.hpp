@@ -1,6 +1,7 @@
 // The standard streams: the process's input, output and error, shared by
 // every thread.
 //
+//     int x = 5, i = 1, n = 2;
 //     println("x = {}"_f, x);                          // quon::prelude
 //     io::Stdout out = io::stdout();
 //     {
@@ -8,7 +9,7 @@
 //       io::write_fmt(lock, "{} of {}\n"_f, i, n).unwrap();
 //     }
 //     String line;
-//     io::Result<usize> n = io::stdin().read_line(line);
+//     io::Result<usize> got = io::stdin().read_line(line);
 //
 // Standard output keeps an unfinished line in a 1024-byte buffer and writes
 // each run of complete lines in one call; standard error has no buffer;

@@ -1,9 +1,11 @@
 // `DisplayBuffer<N>`: N bytes on the stack as a text sink, for addresses
 // printed with a width or precision, which must be padded as one piece.
 //
-//     DisplayBuffer<15> buf;
-//     fmt::write(buf, format_args("{}"_f, addr));   // fails past 15 bytes
-//     f.pad(buf.as_str());
+//     core::fmt::Result pad_pair(core::fmt::Formatter& f, u32 a, u32 b) {
+//       DisplayBuffer<15> buf;
+//       QUON_TRY(core::fmt::write(buf, format_args("{}.{}"_f, a, b)));   // fails past 15 bytes
+//       return f.pad(buf.as_str());
+//     }
 #pragma once
 
 #include "quon/core/fmt.hpp"

@@ -5,8 +5,8 @@
 //     SocketAddr at = l.local_addr().unwrap();
 //     TcpStream c = TcpStream::connect(at).unwrap();
 //     auto [s, peer] = l.accept().unwrap();
-//     c.write_all(bytes);
-//     for (io::Result<TcpStream> next : l.incoming()) ...   // never ends
+//     io::Result<void> sent = c.write_all(Str("hi").as_bytes());
+//     for (io::Result<TcpStream>& next : l.incoming()) use(next);   // never ends
 //
 // Reads and writes also work on a `const` stream, so one stream can be
 // shared between threads; the kernel orders the calls.

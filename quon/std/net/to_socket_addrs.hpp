@@ -1,9 +1,10 @@
 // `ToSocketAddrs`: whatever names one or more socket addresses, for the
 // calls that connect, bind or send.
 //
-//     TcpStream::connect("127.0.0.1:8080");             // parsed, no lookup
-//     TcpStream::connect({"localhost", 8080});          // resolved
-//     TcpStream::connect({Ipv4Addr::LOCALHOST, 8080});
+//     #include "quon/std/net/tcp.hpp"
+//     io::Result<TcpStream> a = TcpStream::connect("127.0.0.1:8080");      // parsed, no lookup
+//     io::Result<TcpStream> b = TcpStream::connect({"localhost", 8080});   // resolved
+//     io::Result<TcpStream> c = TcpStream::connect({Ipv4Addr::LOCALHOST, 8080});
 //     SocketAddrs all = QUON_TRY(ToSocketAddrs("example.org:80").to_socket_addrs());
 //
 // Address values and (address, port) pairs give one address; a host that

@@ -2,7 +2,9 @@
 // peer.
 //
 //     UdpSocket a = UdpSocket::bind("127.0.0.1:0").unwrap();
-//     a.send_to(bytes, b_addr);                 // the first resolved address only
+//     UdpSocket b = UdpSocket::bind("127.0.0.1:0").unwrap();
+//     io::Result<usize> sent = a.send_to(Str("ping").as_bytes(), b.local_addr().unwrap());
+//     u8 buf[64];
 //     auto [n, from] = b.recv_from(buf).unwrap();
 #pragma once
 

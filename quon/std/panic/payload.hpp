@@ -3,7 +3,7 @@
 // again.
 //
 //     Payload p = Payload::make(Str("boom"));
-//     if (Option<const Str&> text = p.downcast_ref<Str>(); text.is_some()) ...
+//     if (Option<const Str&> text = p.downcast_ref<Str>(); text.is_some()) use(text.unwrap());
 //
 // Panics with a fixed message carry a `Str`, formatted ones a `String`.
 #pragma once

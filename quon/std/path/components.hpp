@@ -1,9 +1,10 @@
 // Walking a path component by component, from either end.
 //
+//     #include "quon/std/path/path.hpp"
 //     Components c = Path("/tmp//./foo/").components();
-//     c.next();        // Some(RootDir)
-//     c.next_back();   // Some(Normal("foo"))
-//     c.as_path();     // "tmp"
+//     Option<Component> a = c.next();        // Some(RootDir)
+//     Option<Component> b = c.next_back();   // Some(Normal("foo"))
+//     Path rest = c.as_path();               // "tmp"
 //
 // Repeated separators and `.` components vanish, except a leading `.` of a
 // relative path (`CurDir`); `..` is kept as `ParentDir`, never resolved.

@@ -3,9 +3,9 @@
 // except `absolute`, which reads the current directory).
 //
 //     Path p = "/srv/www/index.html";
-//     p.parent();         // Some("/srv/www")
-//     p.file_stem();      // Some("index")
-//     p.extension();      // Some("html")
+//     Option<Path> dir = p.parent();        // Some("/srv/www")
+//     Option<OsStr> stem = p.file_stem();   // Some("index")
+//     Option<OsStr> ext = p.extension();    // Some("html")
 //     PathBuf b = p.with_extension(OsStr("gz"));   // "/srv/www/index.gz"
 //     b.push("a/b");                               // "/srv/www/index.gz/a/b"
 //     print("{}"_f, p.display());

@@ -2,9 +2,10 @@
 //
 // A running child, its pipe ends, and what `output` collects.
 //
+//     #include "quon/std/process/command.hpp"
 //     Child child = QUON_TRY(Command::make("cat").stdin(Stdio::piped()).stdout(Stdio::piped()).spawn());
 //     QUON_TRY(child.stdin.as_mut().unwrap().write_all(Str("hi").as_bytes()));
-//     Output out = QUON_TRY(std::move(child).wait_with_output());   // stdin closed first
+//     Output out = QUON_TRY(::std::move(child).wait_with_output());   // stdin closed first
 //
 // Destroying a `Child` closes its pipe ends; it neither waits for the
 // process nor kills it.

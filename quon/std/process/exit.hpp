@@ -2,8 +2,10 @@
 //
 // Ending the process, and its id.
 //
-//     if (bad_usage) std::process::exit(2);     // flushes standard output first
-//     if (corrupt) std::process::abort();       // dies at once by SIGABRT
+//     void finish(bool bad_usage, bool corrupt) {
+//       if (bad_usage) std::process::exit(2);     // flushes standard output first
+//       if (corrupt) std::process::abort();       // dies at once by SIGABRT
+//     }
 //     u32 me = std::process::id();
 #pragma once
 

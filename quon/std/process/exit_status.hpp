@@ -2,13 +2,14 @@
 //
 // How a child ended, and the code this process ends with.
 //
+//     #include "quon/std/process/command.hpp"
 //     ExitStatus s = QUON_TRY(Command::make("false").status());
-//     s.success();                      // false
-//     s.code();                         // Some(1)
-//     format("{}"_f, s);                // "exit status: 1"
-//     format("{}"_f, s.exit_ok().unwrap_err());
+//     bool ok = s.success();            // false
+//     Option<i32> code = s.code();      // Some(1)
+//     String a = format("{}"_f, s);     // "exit status: 1"
+//     String b = format("{}"_f, s.exit_ok().unwrap_err());
 //                                       // "process exited unsuccessfully: exit status: 1"
-//     ExitStatus::from_raw(9).signal(); // Some(9): "signal: 9 (SIGKILL)"
+//     Option<i32> sig = ExitStatus::from_raw(9).signal();   // Some(9): "signal: 9 (SIGKILL)"
 #pragma once
 
 #include "quon/config.hpp"

@@ -3,9 +3,10 @@
 //
 //     #include "quon/prelude.hpp"
 //     #include "quon/std/rt/main.hpp"
+//     using namespace quon::prelude;
 //
 //     static i32 run() {     // or `void run()`: exit code 0
-//       ...
+//       println("hello"_f);
 //       return 0;
 //     }
 //     QUON_MAIN(run)

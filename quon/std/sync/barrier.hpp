@@ -3,7 +3,7 @@
 //
 //     constinit Barrier start(4);
 //     // on each of four threads:
-//     if (start.wait().is_leader()) log("all four arrived");
+//     if (start.wait().is_leader()) println("all four arrived"_f);
 //
 // Exactly one thread of each round is its leader: the one that arrived last.
 // `Barrier(0)` and `Barrier(1)` never block.

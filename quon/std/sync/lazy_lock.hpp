@@ -1,5 +1,6 @@
 // `LazyLock<T>`: a value computed on first access, safely from any thread.
 //
+//     Vec<u32> sieve(u32 limit);
 //     constinit LazyLock<Vec<u32>> PRIMES([] { return sieve(1000); });
 //     usize n = PRIMES->len();          // the first access runs the function
 //     const Vec<u32>& p = PRIMES.force();

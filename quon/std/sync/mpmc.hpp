@@ -1,10 +1,11 @@
 // `std::sync::mpmc`: the channel engine, with any number of senders and
 // receivers on each channel.
 //
+//     struct Job { u32 id; };
 //     auto [tx, rx] = mpmc::channel<Job>();          // unbounded
 //     auto [btx, brx] = mpmc::sync_channel<Job>(64); // bounded; 0: rendezvous
 //     Receiver<Job> rx2 = rx.clone();                // another consumer
-//     tx.send(std::move(job)).unwrap();
+//     tx.send(Job{7}).unwrap();
 //     Result<Job, RecvTimeoutError> j = rx.recv_timeout(Duration::from_millis(5));
 //
 // The last sender's drop disconnects the channel (receivers still get what

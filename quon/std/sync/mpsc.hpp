@@ -6,7 +6,7 @@
 //     for (auto& msg : rx.iter()) use(msg);            // until every sender is gone
 //
 //     auto [stx, srx] = mpsc::sync_channel<u32>(8);  // bounded: send waits when full
-//     if (stx.try_send(1).is_err()) ...               // Full or Disconnected
+//     if (stx.try_send(1).is_err()) use(stx);         // Full or Disconnected
 //     auto [rtx, rrx] = mpsc::sync_channel<u32>(0);  // rendezvous: send waits for recv
 //
 // Errors of sending hand the message back. A receiver that is dropped

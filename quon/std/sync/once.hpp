@@ -1,6 +1,7 @@
 // `Once`: runs a function exactly once, however many threads ask at the
 // same time; those that arrive while it runs wait until it has finished.
 //
+//     void setup();  void repair();
 //     constinit Once INIT;
 //     INIT.call_once([] { setup(); });          // only the first caller runs it
 //     INIT.call_once_force([](OnceState& s) {   // runs even after a panicked run

@@ -1,10 +1,13 @@
 // `OnceLock<T>`: a cell written at most once, safely from any thread.
 //
+//     #include "quon/std/io/error.hpp"
 //     constinit OnceLock<String> NAME;
 //     const String& n = NAME.get_or_init([] { return String::from("quon"); });
 //     Result<void, String> again = NAME.set(String::from("other"));   // Err: full
 //     Option<const String&> now = NAME.get();
-//     Result<const Config*, Error> c = CONFIG.get_or_try_init(load);  // retried after Err
+//     Result<u32, io::Error> load();
+//     constinit OnceLock<u32> LEVEL;
+//     Result<const u32*, io::Error> c = LEVEL.get_or_try_init(load);  // retried after Err
 //
 // Initialisers racing for an empty cell run one at a time until one
 // succeeds; the others wait, then see its value. An initialiser that fails

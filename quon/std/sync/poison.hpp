@@ -2,9 +2,11 @@
 // thread panicked is marked poisoned, and later lockers are told so through
 // `PoisonError`, which still holds the guard.
 //
+//     #include "quon/std/sync/mutex.hpp"
+//     Mutex<i32> m(0);
 //     auto r = m.lock();
 //     if (r.is_err()) {
-//       MutexGuard<i32> g = std::move(r).unwrap_err().into_inner();  // recover
+//       MutexGuard<i32> g = ::std::move(r).unwrap_err().into_inner();  // recover
 //       m.clear_poison();
 //     }
 //     TryLockResult<MutexGuard<i32>> t = m.try_lock();   // or WouldBlock

@@ -2,9 +2,10 @@
 // the standard streams use it so that a thread printing while it prints
 // (from a panic, say) does not block on itself.
 //
-//     ReentrantMutex<RefCell<Buffer>> out(RefCell<Buffer>(...));
-//     ReentrantMutexGuard<RefCell<Buffer>> a = out.lock();
-//     ReentrantMutexGuard<RefCell<Buffer>> b = out.lock();   // same thread: nests
+//     #include "quon/core/cell.hpp"
+//     ReentrantMutex<RefCell<String>> out{RefCell<String>()};
+//     ReentrantMutexGuard<RefCell<String>> a = out.lock();
+//     ReentrantMutexGuard<RefCell<String>> b = out.lock();   // same thread: nests
 //
 // The guard gives shared access only (mutate through a cell). Only the last
 // guard's release unlocks. It does not poison.

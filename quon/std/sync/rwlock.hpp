@@ -1,5 +1,6 @@
 // `RwLock<T>`: data that many threads may read at once, or one may write.
 //
+//     struct Config { Str name = "old"; };
 //     constinit RwLock<Config> config;
 //     {
 //       RwLockReadGuard<Config> r = config.read().unwrap();   // shared
@@ -21,7 +22,7 @@
 #include "quon/core/fmt.hpp"
 #include "quon/core/result.hpp"
 #include "quon/std/sync/poison.hpp"
-#include "quon/std/sys/unix/locks/pthread_rwlock.hpp"
+#include "quon/std/sys/unix/locks/futex_rwlock.hpp"
 
 // `unix` is a predefined macro in GNU modes; the namespace needs the name.
 #pragma push_macro("unix")

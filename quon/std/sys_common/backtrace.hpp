@@ -1,7 +1,8 @@
 // Backtraces of panics: the marker frames that bound a short backtrace, and
 // printing the backtrace of the calling thread.
 //
-//     __quon_begin_short_backtrace([&] { return thread_main(); });
+//     i32 thread_main();
+//     i32 code = __quon_begin_short_backtrace([&] { return thread_main(); });
 //
 // A short backtrace shows only the frames between the two markers: the
 // program's own, without the panic machinery above them or the thread and

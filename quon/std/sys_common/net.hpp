@@ -1,9 +1,11 @@
 // The socket layer's shared pieces: C address records, socket options,
 // and name resolution over `getaddrinfo`.
 //
+//     #include <sys/socket.h>
 //     LookupHost hosts = QUON_TRY(LookupHost::lookup("localhost", 80));
-//     while (Option<SocketAddr> a = hosts.next(); a.is_some()) ...   // port 0: the caller sets it
-//     SocketAddrCRepr c = socket_addr_to_c(addr);
+//     for (Option<SocketAddr> a = hosts.next(); a.is_some(); a = hosts.next()) use(a);   // port 0: the caller sets it
+//     SocketAddrCRepr c = socket_addr_to_c(SocketAddr::make(std::net::Ipv4Addr::LOCALHOST, 80));
+//     int fd = ::socket(AF_INET, SOCK_STREAM, 0);
 //     ::connect(fd, c.as_ptr(), c.len);
 #pragma once
 

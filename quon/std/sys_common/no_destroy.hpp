@@ -1,7 +1,9 @@
 // `NoDestroy<T>`: a process-wide object that is never destroyed.
 //
-//     constinit NoDestroy<RwLock<Config>> CONFIG{Config::DEFAULT};
-//     CONFIG->read();
+//     #include "quon/std/sync/rwlock.hpp"
+//     struct Config { u32 level = 1; };
+//     constinit NoDestroy<std::sync::RwLock<Config>> CONFIG{Config{}};
+//     auto r = CONFIG->read();
 //
 // For statics that other threads may still use while the process exits
 // (the standard streams, the panic hook): destroying them at exit would pull

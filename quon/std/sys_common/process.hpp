@@ -19,7 +19,7 @@
 
 namespace quon::std::sys_common::process {
 
-using alloc::collections::btree::BTreeMap;
+using ::quon::alloc::collections::btree::BTreeMap;
 using ffi::OsStr;
 using ffi::OsString;
 

@@ -1,7 +1,9 @@
 // Fatal runtime errors: for states the library cannot survive.
 //
-//     if (broken) sys_common::rtabort("thread local panicked on drop");
-//     sys_common::rtabort_fmt(format_args("failed to initiate panic, error {}"_f, code));
+//     void check(bool broken, i32 code) {
+//       if (broken) sys_common::rtabort("thread local panicked on drop");
+//       sys_common::rtabort_fmt(format_args("failed to initiate panic, error {}"_f, code));
+//     }
 //
 // Writes "fatal runtime error: {message}\n" to the raw standard-error writer,
 // ignoring write errors, then aborts (`sys::unix::abort_internal`). No panic

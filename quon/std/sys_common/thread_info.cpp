@@ -13,12 +13,24 @@ namespace {
 
 using Cell = RefCell<Option<ThreadInfo>>;
 
+// The record's cell; its end is also the end of the borrowed handle.
+struct Record {
+  Cell cell;
+  ~Record() { thread::detail::CURRENT = nullptr; }
+};
+
 // Present from the start; destroyed (dropping the handle) at thread exit.
-thread_local constinit thread::local::fast::ConstKey<Cell> THREAD_INFO;
+thread_local constinit thread::local::fast::ConstKey<Record> THREAD_INFO;
 
 Cell* cell() {
-  auto empty = [] { return Cell(); };
-  return THREAD_INFO.get(empty);
+  auto empty = [] { return Record(); };
+  Record* r = THREAD_INFO.get(empty);
+  return r == nullptr ? nullptr : &r->cell;
+}
+
+// Stores the record and lends out its handle.
+void install(Option<ThreadInfo>& slot, ThreadInfo info) {
+  thread::detail::CURRENT = &slot.insert(::std::move(info)).thread;
 }
 
 // `f(record)`, creating the record if the thread has none; `None` once the
@@ -35,14 +47,14 @@ auto with_info(F f) -> Option<decltype(f(::std::declval<ThreadInfo&>()))> {
   // leave held: the panic hook asks for this record too.
   thread::Thread fresh = thread::Thread::make(None);
   auto info = c->borrow_mut();
-  if (info->is_none()) info->insert(ThreadInfo{None, ::std::move(fresh)});
+  if (info->is_none()) install(*info, ThreadInfo{None, ::std::move(fresh)});
   return Some(f(info->unwrap_unchecked()));
 }
 
 }  // namespace
 
-Option<thread::Thread> current_thread() {
-  return with_info([](ThreadInfo& info) { return info.thread.clone(); });
+const thread::Thread* detail::make_record() {
+  return with_info([](ThreadInfo& info) { return &info.thread; }).unwrap_or(nullptr);
 }
 
 Option<StackGuard> stack_guard() {
@@ -56,7 +68,7 @@ void set(Option<StackGuard> stack_guard, thread::Thread thread, Location loc) {
   if (c == nullptr) thread::local::detail::panic_access_error(loc);
   auto info = c->borrow_mut();
   if (info->is_some()) rtabort(core::panicking::assertion::message<"thread_info.is_none()">());
-  info->insert(ThreadInfo{stack_guard, ::std::move(thread)});
+  install(*info, ThreadInfo{stack_guard, ::std::move(thread)});
 }
 
 }  // namespace quon::std::sys_common::thread_info

@@ -1,6 +1,6 @@
 // How many threads can usefully run at once.
 //
-//     io::Result<NonZeroUsize> n = std::thread::available_parallelism();
+//     io::Result<core::num::NonZeroUsize> n = std::thread::available_parallelism();
 //     usize workers = n.is_ok() ? n.unwrap().get() : 1;
 #pragma once
 

@@ -1,8 +1,9 @@
 // Spawning threads: `spawn`, the `Builder` that names a thread and sizes its
 // stack, and `JoinHandle`, which waits for the thread and takes its result.
 //
+//     u64 sum();  void work();
 //     JoinHandle<u64> h = std::thread::spawn([] { return sum(); });
-//     Result<u64, Payload> r = std::move(h).join();   // Err: the thread panicked
+//     Result<u64, Payload> r = ::std::move(h).join();   // Err: the thread panicked
 //
 //     io::Result<JoinHandle<void>> made =
 //         Builder::make().name(String::from("worker")).stack_size(1 << 20).spawn(work);

@@ -1,5 +1,6 @@
 // `ThreadId`: a number unique to one thread for the life of the process.
 //
+//     #include "quon/std/thread/thread.hpp"
 //     ThreadId id = std::thread::current().id();
 //     u64 n = id.as_u64();      // 1 for the first thread handle created
 #pragma once

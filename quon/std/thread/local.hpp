@@ -1,6 +1,7 @@
 // Thread-local keys: each thread gets its own copy of a value, created on
 // first use and destroyed when the thread ends.
 //
+//     #include "quon/core/cell.hpp"
 //     QUON_THREAD_LOCAL(static, RefCell<Vec<u32>>, SEEN, RefCell<Vec<u32>>());
 //     SEEN.with([](RefCell<Vec<u32>>& seen) { seen.borrow_mut()->push(7); });
 //     Result<usize, AccessError> n = SEEN.try_with([](auto& s) { return s.borrow()->len(); });

@@ -19,13 +19,13 @@ void with_panic_guard(F&& park) {
 }  // namespace
 
 void park() {
-  Thread me = current();
-  with_panic_guard([&] { me.inner().parker().park(); });
+  with_current([](const Thread& me) { with_panic_guard([&] { me.inner().parker().park(); }); });
 }
 
 void park_timeout(Duration timeout) {
-  Thread me = current();
-  with_panic_guard([&] { me.inner().parker().park_timeout(timeout); });
+  with_current([&](const Thread& me) {
+    with_panic_guard([&] { me.inner().parker().park_timeout(timeout); });
+  });
 }
 
 void park_timeout_ms(u32 ms) { park_timeout(Duration::from_millis(ms)); }

@@ -1,8 +1,13 @@
 // Parking: the calling thread waits until another thread grants it a token.
 //
-//     // waiter                              // waker
-//     while (!ready.load(acquire))           ready.store(true, release);
-//       std::thread::park();                 waiter_handle.unpark();
+//     #include "quon/std/thread/thread.hpp"
+//     ::std::atomic<bool> ready{false};
+//     Thread waiter = current();
+//     // the waiter:
+//     while (!ready.load(::std::memory_order_acquire)) std::thread::park();
+//     // the waker, on another thread:
+//     ready.store(true, ::std::memory_order_release);
+//     waiter.unpark();
 //
 // `unpark` before `park` makes the next park return at once; several unparks
 // leave one token. A park may also return without a token once its time

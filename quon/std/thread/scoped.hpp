@@ -1,11 +1,13 @@
 // Scoped threads: threads that may use the caller's local data, because
 // `scope` returns only once all of them have finished.
 //
-//     Vec<u64> data = ...;
+//     u64 sum(Slice<const u64> part);
+//     Vec<u64> data = Vec<u64>::from_slice(Slice<const u64>());
+//     usize n = data.len(), half = n / 2;
 //     u64 total = std::thread::scope([&](const Scope& s) {
-//       ScopedJoinHandle<u64> a = s.spawn([&] { return sum(data.slice(0, half)); });
-//       ScopedJoinHandle<u64> b = s.spawn([&] { return sum(data.slice(half, n)); });
-//       return std::move(a).join().unwrap() + std::move(b).join().unwrap();
+//       ScopedJoinHandle<u64> a = s.spawn([&] { return sum(data.as_slice().slice(0, half)); });
+//       ScopedJoinHandle<u64> b = s.spawn([&] { return sum(data.as_slice().slice(half, n)); });
+//       return ::std::move(a).join().unwrap() + ::std::move(b).join().unwrap();
 //     });
 //
 // A scoped thread's panic that nobody joined makes `scope` panic with "a

@@ -17,14 +17,16 @@ Thread Thread::make(Option<CString> name) {
   return Thread(panicking::on_unwind(build, [&] { name = None; }));
 }
 
-Thread current() {
-  Option<Thread> thread = sys_common::thread_info::current_thread();
-  if (thread.is_none())
+constinit thread_local const Thread* detail::CURRENT = nullptr;
+
+const Thread& detail::current_slow() {
+  const Thread* me = sys_common::thread_info::current_thread_ref();
+  if (me == nullptr)
     core::panicking::panic(
         "use of std::thread::current() is not possible after the thread's local data has been "
         "destroyed",
         {});
-  return ::std::move(thread).unwrap_unchecked();
+  return *me;
 }
 
 }  // namespace quon::std::thread

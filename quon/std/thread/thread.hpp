@@ -3,6 +3,7 @@
 //
 //     Thread me = std::thread::current();
 //     Option<Str> name = me.name();          // None for unnamed threads
+//     ThreadId id = std::thread::with_current([](const Thread& t) { return t.id(); });
 //     Thread made = Thread::make(Some(CString::from(CStr("worker"))));
 //     Thread copy = me.clone();              // shares the record
 //     copy.unpark();                         // from any thread
@@ -78,10 +79,32 @@ class Thread {
   Arc<Inner> inner_;  // empty only once moved from
 };
 
-// The calling thread's handle; threads the library did not start get one
-// (unnamed, with a fresh id) on first use. Panics: the thread's local data
-// has already been destroyed.
-QUON_EXPORT Thread current();
+namespace detail {
+// This thread's handle inside its record (kept by `sys_common::thread_info`):
+// null until the record exists and once it is destroyed. Initial-exec: the
+// library is loaded at start-up, and programs reach this without a call.
+extern QUON_EXPORT constinit thread_local const Thread* CURRENT
+    [[gnu::tls_model("initial-exec")]];
+// The handle when `CURRENT` is null: makes the record, or panics once the
+// thread's local data has been destroyed.
+QUON_EXPORT const Thread& current_slow();
+}  // namespace detail
+
+// `f(handle)` with the calling thread's handle, borrowed: no reference count
+// changes hands. Threads the library did not start get a handle (unnamed,
+// with a fresh id) on first use. Panics: the thread's local data has already
+// been destroyed.
+template <class F>
+decltype(auto) with_current(F&& f) {
+  const Thread* me = detail::CURRENT;
+  if (QUON_UNLIKELY(me == nullptr)) me = &detail::current_slow();
+  return ::std::forward<F>(f)(*me);
+}
+
+// The calling thread's handle, to keep. Panics: as `with_current`.
+inline Thread current() {
+  return with_current([](const Thread& me) { return me.clone(); });
+}
 
 }  // namespace quon::std::thread
 

@@ -2,7 +2,8 @@
 // demand. Word 0 holds features 0 to 62 in its bits 0 to 62, word 1 features
 // 63 to 125; bit 63 of each says "initialised".
 //
-//     if (cache::test(static_cast<u32>(arch::x86::Feature::avx2))) ...
+//     #include "quon/std_detect/detect/arch/x86.hpp"
+//     if (cache::test(static_cast<u32>(arch::x86::Feature::avx2))) use("avx2");
 //
 // The test is inline; only the first call in a process detects.
 #pragma once

@@ -1,8 +1,11 @@
 // Reading a function's exception table (its LSDA): what the personality
 // routine does for the instruction address at which unwinding finds a frame.
 //
-//     EHContext ctx{ip, func_start, text_base, data_base};
-//     Result<EHAction, DecodeError> action = find_eh_action(lsda, ctx);
+//     Result<EHAction, DecodeError> action_at(const u8* lsda, usize ip, usize func_start,
+//                                             LazyBase text_base, LazyBase data_base) {
+//       EHContext ctx{ip, func_start, text_base, data_base};
+//       return find_eh_action(lsda, ctx);
+//     }
 //
 // The table and pointer formats are those of the DWARF exception headers
 // used by the Itanium exception-handling ABI.

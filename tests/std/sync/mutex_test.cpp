@@ -50,6 +50,7 @@ struct LocksWhenDestroyed {
 };
 
 constinit Mutex<int> CONSTANT(7);
+constinit Mutex<Vec<String>> CONSTANT_LIST;
 
 }  // namespace
 
@@ -71,6 +72,15 @@ TEST_F(MutexTest, GuardReachesTheDataAndUnlocksAtScopeExit) {
 TEST_F(MutexTest, ConstantMutexWorks) {
   *CONSTANT.lock().unwrap() += 1;
   EXPECT_EQ(*CONSTANT.lock().unwrap(), 8);
+  // An empty collection is a constant too; the first push allocates.
+  EXPECT_EQ(CONSTANT_LIST.lock().unwrap()->capacity(), 0u);
+  for (Str s : {Str("a"), Str("b"), Str("c")}) CONSTANT_LIST.lock().unwrap()->push(String::from(s));
+  MutexGuard<Vec<String>> list = CONSTANT_LIST.lock().unwrap();
+  ASSERT_EQ(list->len(), 3u);
+  EXPECT_EQ(str((*list)[2].as_str()), "c");
+  list->clear();
+  list->shrink_to_fit();
+  EXPECT_EQ(list->capacity(), 0u);
 }
 
 TEST_F(MutexTest, MovedGuardsReleaseExactlyOnce) {

@@ -106,6 +106,23 @@ TEST(Thread, CurrentIsStablePerThreadAndDistinctAcrossThreads) {
   EXPECT_EQ(distinct.size(), size_t(THREADS + 1));
 }
 
+// The borrowed handle is the record's own: the first use on a thread makes
+// the record, and kept handles share it.
+TEST(Thread, WithCurrentLendsTheRecordsHandle) {
+  std::thread([] {
+    u64 before = Thread::make(None).id().as_u64();
+    const quon::std::thread::Inner* lent =
+        quon::std::thread::with_current([](const Thread& t) { return &t.inner(); });
+    EXPECT_EQ(lent->id().as_u64(), before + 1);  // made here, after `before`
+    EXPECT_TRUE(lent->name().is_none());
+    Thread kept = current();
+    EXPECT_EQ(&kept.inner(), lent);
+    quon::std::thread::with_current([&](const Thread& outer) {
+      quon::std::thread::with_current([&](const Thread& inner) { EXPECT_EQ(&inner, &outer); });
+    });
+  }).join();
+}
+
 TEST(Thread, AHandleOutlivesItsThread) {
   Option<Thread> kept;
   std::thread([&] { kept = Some(current()); }).join();

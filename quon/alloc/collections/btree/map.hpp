@@ -1,7 +1,7 @@
 // Part of quon/alloc/collections/btree.hpp: `BTreeMap<K, V>`, an ordered map.
 //
 //     BTreeMap<String, u64> counts;
-//     for (Str w : text.split(" ")) counts.entry(String::from(w)).or_insert(0) += 1;
+//     for (Str w : Str("to be or not to be").split(" ")) counts.entry(String::from(w)).or_insert(0) += 1;
 //     for (auto [word, n] : counts.iter()) println("{}: {}"_f, word, n);
 //
 // Keys are ordered by `<=>`. A new map allocates nothing. The map is moved,

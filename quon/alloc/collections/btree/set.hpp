@@ -2,7 +2,7 @@
 // the keys of a `BTreeMap` with nothing stored beside them.
 //
 //     BTreeSet<u64> seen;
-//     if (!seen.insert(x)) println("{} again"_f, x);
+//     for (u64 x : {3, 1, 3}) if (!seen.insert(x)) println("{} again"_f, x);
 #pragma once
 
 #include <utility>

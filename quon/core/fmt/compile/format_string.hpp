@@ -1,7 +1,9 @@
 // Compile-time format strings.
 //
+//     #include "quon/core/fmt.hpp"
 //     using namespace quon::literals;
-//     auto args = format_args("{} = {:>5}"_f, name, value);   // an `Arguments`
+//     int value = 42;
+//     auto args = quon::format_args("{} = {:>5}"_f, "name", value);   // an `Arguments`
 //
 // `"..."_f` makes a `FormatString` whose text is part of its type, so parsing,
 // checking and laying out the record happen while the program compiles: the

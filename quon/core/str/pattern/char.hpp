@@ -1,7 +1,8 @@
 // Searching for one character.
 //
+//     Str text = "café é";
 //     CharSearcher s(text, U'é');
-//     Option<Span> m = s.next_match();   // where the next 'é' is
+//     Option<Span> m = s.next_match();   // where the next 'é' is: Some(Span{3, 5})
 //
 // The searcher looks for the last byte of the character's UTF-8 encoding with
 // `memchr` (or `memrchr` backwards) and then checks the bytes before it, so

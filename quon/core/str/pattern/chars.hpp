@@ -1,9 +1,12 @@
 // Patterns that match one character out of several: a set of characters or a
 // predicate.
 //
-//     text.split(Slice<const Char>(separators));          // any of them
-//     Char digits[] = {'0', '1'};  text.find(digits);     // arrays are copied
-//     text.trim_start_matches([](Char c) { return c == U' ' || c == U'\t'; });
+//     Str text = "a;b,c 01";
+//     const Char separators[] = {';', ','};
+//     auto parts = text.split(Slice<const Char>(separators));   // any of them
+//     Char digits[] = {'0', '1'};
+//     Option<usize> at = text.find(digits);                      // arrays are copied
+//     Str rest = text.trim_start_matches([](Char c) { return c == U' ' || c == U'\t'; });
 //
 // The searcher steps one character at a time from either end.
 // Part of quon/core/str/pattern.hpp, which includes the module in order:

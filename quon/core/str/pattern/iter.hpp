@@ -1,8 +1,9 @@
 // The iterators of the text operations: pieces between matches (`Split` and
 // its relatives) and the matches themselves (`Matches`, `MatchIndices`).
 //
-//     for (Str piece : Str("a,b,,c").split(',')) ...     // "a", "b", "", "c"
-//     auto it = Str("a b").rsplit(' ');  it.next();      // Some("b")
+//     for (Str piece : Str("a,b,,c").split(',')) use(piece);   // "a", "b", "", "c"
+//     auto it = Str("a b").rsplit(' ');
+//     Option<Str> last = it.next();                            // Some("b")
 //
 // Each has `next()`, giving `Some(item)` until it is used up, and works in a
 // range-for. When the pattern is double-ended, `next_back()` walks from the

@@ -1,8 +1,9 @@
 // The two-byte vector filter behind text search, used inside the library by
 // `find` and `contains` ahead of Two-Way. Not exported.
 //
-//     usize second = probe::second_probe(pat, n);       // 0: the first byte alone
-//     probe::Outcome o = probe::find(hay, m, pat, n, second, from);
+//     Str hay = "an ant", pat = "ant";
+//     usize second = probe::second_probe(pat.as_ptr(), pat.len());   // 2: 't' differs from 'a'
+//     probe::Outcome o = probe::find(hay.as_ptr(), hay.len(), pat.as_ptr(), pat.len(), second, 0);
 //
 // Every failed candidate is charged its needle length; once that exceeds the
 // bytes scanned (plus a constant), the filter gives up where it stands so the

@@ -3,9 +3,9 @@
 // steps.
 //
 //     CharSearcher s = Pattern<Char>::into_searcher(',', "a,b");
-//     s.next();          // Reject(0, 1)
-//     s.next_match();    // Some(Span{1, 2})
-//     s.next();          // Reject(2, 3), then Done
+//     SearchStep a = s.next();         // Reject(0, 1)
+//     Option<Span> m = s.next_match(); // Some(Span{1, 2})
+//     SearchStep b = s.next();         // Reject(2, 3), then Done
 //
 // A searcher's steps from the front cover the haystack with adjacent spans on
 // character boundaries; `next_back` and friends walk from the back the same way.

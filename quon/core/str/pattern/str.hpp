@@ -2,9 +2,9 @@
 // in time with constant space, plus a searcher for the empty needle.
 //
 //     StrSearcher s("banana", "an");
-//     s.next_match();        // Some(Span{1, 3})
-//     s.next_match();        // Some(Span{3, 5})
-//     s.next_match_back();   // backwards from the end: Some(Span{3, 5})
+//     Option<Span> a = s.next_match();        // Some(Span{1, 3})
+//     Option<Span> b = s.next_match();        // Some(Span{3, 5})
+//     Option<Span> c = s.next_match_back();   // backwards from the end: Some(Span{3, 5})
 //
 // Matches from either end do not overlap one another, but the two ends may
 // disagree ("aaa" holds "aa" at 0 from the front, at 1 from the back), so the

@@ -1,6 +1,10 @@
 // Walking the calling thread's stack with the system unwinder.
 //
-//     trace_unsynchronized([&](const Frame& frame) { ...; return true; });
+//     usize depth = 0;
+//     trace_unsynchronized([](void* data, const Frame& frame) {
+//       *static_cast<usize*>(data) += 1;
+//       return true;                    // false stops the walk
+//     }, &depth);
 //
 // The callback returns false to stop the walk. Callers hold the backtrace
 // lock: the unwinder's caches are not safe to share.

@@ -1,8 +1,11 @@
 // Bounds-checked reading of untrusted object files and debug information.
 //
-//     Reader r(section);
-//     u32 length = r.u32_();
-//     if (!r.ok()) return None;
+//     Option<u32> first_length(Bytes section) {
+//       Reader r(section);
+//       u32 length = r.u32_();
+//       if (!r.ok()) return None;
+//       return Some(length);
+//     }
 //
 // A read past the end yields 0 (or an empty view) and makes the reader fail
 // for good, so a parser may read a whole record and check once at the end.

@@ -1,8 +1,8 @@
 #include "quon/std/backtrace_impl/symbolize/debug_file.hpp"
 
-#include <limits.h>
-#include <stdlib.h>
-#include <unistd.h>
+#include <string.h>
+
+#include "quon/std/fs.hpp"
 
 namespace quon::std::backtrace_impl::symbolize {
 namespace {
@@ -49,13 +49,9 @@ Option<Mmap> by_build_id(Bytes id) {
 
 // The directory of the image's real path, with its trailing '/'.
 Vec<u8> image_directory(Slice<const u8> image_path) {
-  Vec<u8> path;
-  path.extend_from_slice(image_path);
-  path.push(0);
-  char real[PATH_MAX];
-  Vec<u8> dir;
-  if (::realpath(reinterpret_cast<const char*>(path.as_ptr()), real) != nullptr) append(dir, real);
-  else dir.extend_from_slice(image_path);
+  io::Result<path::PathBuf> real = fs::canonicalize(ffi::OsStr::from_bytes(image_path));
+  Vec<u8> dir = real.is_ok() ? ::std::move(real).unwrap_unchecked().into_os_string().into_vec()
+                             : Vec<u8>::from_slice(image_path);
   while (!dir.is_empty() && dir.as_slice()[dir.len() - 1] != '/') dir.truncate(dir.len() - 1);
   return dir;
 }

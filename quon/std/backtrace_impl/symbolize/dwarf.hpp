@@ -1,8 +1,12 @@
 // The DWARF 4 and 5 reader: for an address, the function that holds it with
 // its chain of inlined calls, each with its source file, line and column.
 //
-//     dwarf::Context context(sections);
-//     for (dwarf::Frame& frame : context.find_frames(address)) ...
+//     Vec<u32> lines_of(dwarf::Sections sections, u64 address) {
+//       dwarf::Context context(sections);
+//       Vec<u32> lines;
+//       for (dwarf::Frame& frame : context.find_frames(address)) lines.push(frame.line);
+//       return lines;
+//     }
 //
 // Units are indexed by address when the context is made; a unit's line
 // program and function index are read the first time an address falls in

@@ -1,8 +1,11 @@
 // The ELF64 object-file reader: sections, the function symbols and the notes
 // that lead to separate debug files, over a file mapped in memory.
 //
-//     Option<elf::Object> object = elf::Object::parse(file);
-//     Option<Bytes> line = object->section(".debug_line");
+//     Option<Bytes> debug_line(Bytes file) {
+//       Option<elf::Object> object = elf::Object::parse(file);
+//       if (object.is_none()) return None;
+//       return object.unwrap().section(".debug_line");
+//     }
 //
 // Every offset and size read from the file is checked against it; a file
 // that fails a check parses as `None`, a bad section or symbol is left out.

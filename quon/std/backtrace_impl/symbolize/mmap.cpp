@@ -1,28 +1,22 @@
 #include "quon/std/backtrace_impl/symbolize/mmap.hpp"
 
-#include <fcntl.h>
 #include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include "quon/alloc/vec.hpp"
+#include "quon/std/fs.hpp"
 
 namespace quon::std::backtrace_impl::symbolize {
 
 Option<Mmap> Mmap::open(Slice<const u8> path) {
-  Vec<u8> c_path = Vec<u8>::with_capacity(path.len() + 1);
-  c_path.extend_from_slice(path);
-  c_path.push(0);
-  if (::memchr(path.as_ptr(), 0, path.len()) != nullptr) return None;
-  int fd = ::open(reinterpret_cast<const char*>(c_path.as_ptr()), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return None;
-  struct stat st;
-  void* ptr = MAP_FAILED;
-  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
-    ptr = ::mmap(nullptr, static_cast<usize>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
-  ::close(fd);
+  io::Result<fs::File> file = fs::File::open(ffi::OsStr::from_bytes(path));
+  if (file.is_err()) return None;
+  const fs::File& opened = file.unwrap_unchecked();
+  io::Result<fs::Metadata> meta = opened.metadata();
+  if (meta.is_err() || !meta.unwrap_unchecked().is_file() || meta.unwrap_unchecked().len() == 0) return None;
+  const auto len = static_cast<usize>(meta.unwrap_unchecked().len());
+  // The mapping outlives the descriptor, which closes with `file`.
+  void* ptr = ::mmap(nullptr, len, PROT_READ, MAP_PRIVATE, opened.as_raw_fd(), 0);
   if (ptr == MAP_FAILED) return None;
-  return Some(Mmap(ptr, static_cast<usize>(st.st_size)));
+  return Some(Mmap(ptr, len));
 }
 
 Mmap::~Mmap() {

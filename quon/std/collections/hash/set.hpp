@@ -2,7 +2,7 @@
 // `HashMap` whose values take no room.
 //
 //     HashSet<u64> seen;
-//     if (seen.insert(id)) first_time(id);
+//     for (u64 id : {7, 3, 7}) if (seen.insert(id)) use(id);   // the first time only
 //     for (u64 x : seen) use(x);
 #pragma once
 

@@ -1,8 +1,9 @@
 // `BufReader<R>`: reads large blocks from `R` and serves small reads, lines
 // and delimiters from memory.
 //
-//     io::BufReader<MyReader> in(MyReader{...});          // 8 KiB buffer
-//     io::BufReader<MyReader> small(64, MyReader{...});   // 64 bytes
+//     #include "quon/std/io/impls.hpp"
+//     BufReader<SliceReader> in(SliceReader(Str("a\nb").as_bytes()));          // 8 KiB buffer
+//     BufReader<SliceReader> small(64, SliceReader(Str("a\nb").as_bytes()));   // 64 bytes
 //     String line;
 //     io::Result<usize> n = in.read_line(line);
 //

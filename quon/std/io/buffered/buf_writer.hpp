@@ -1,10 +1,12 @@
 // `BufWriter<W>`: collects small writes in memory and passes them on to `W`
 // in large blocks.
 //
-//     io::BufWriter<MyWriter> out(MyWriter{...});            // 8 KiB buffer
+//     #include "quon/std/io/impls.hpp"
+//     Vec<u8> bytes;
+//     BufWriter<VecWriter> out(VecWriter{bytes});                 // 8 KiB buffer
 //     io::Result<void> r = out.write_all(Str("hello").as_bytes());
-//     io::Result<void> f = out.flush();                      // reaches MyWriter
-//     auto inner = std::move(out).into_inner();              // flushes first
+//     io::Result<void> f = out.flush();                           // reaches `bytes`
+//     auto inner = ::std::move(out).into_inner();                 // flushes first
 //
 // The buffer never grows past its capacity; a write that cannot fit goes
 // straight to `W`. Destroying a `BufWriter` flushes it and drops any error,

@@ -1,8 +1,10 @@
 // `LineWriter<W>`: a buffered writer that passes complete lines on to `W` at
 // once and keeps only an unfinished last line.
 //
-//     io::LineWriter<MyWriter> out(MyWriter{...});     // 1 KiB buffer
-//     io::Result<void> r = io::write_fmt(out, "done: {}\n"_f, n);   // reaches MyWriter now
+//     #include "quon/std/io/impls.hpp"
+//     Vec<u8> bytes;
+//     LineWriter<VecWriter> out(VecWriter{bytes});                  // 1 KiB buffer
+//     io::Result<void> r = io::write_fmt(out, "done: {}\n"_f, 3);   // reaches `bytes` now
 //
 // Each batch of complete lines goes to `W` in one call; see
 // `LineWriterShim` for the rules. Destroying it flushes, as `BufWriter` does.

@@ -3,8 +3,10 @@
 // unfinished last line stays buffered. A completed line is waiting exactly
 // when the buffer's last byte is '\n'.
 //
-//     io::BufWriter<MyWriter> buffered(1024, MyWriter{...});
-//     io::Result<usize> n = io::LineWriterShim<MyWriter>(buffered).write(bytes);
+//     #include "quon/std/io/impls.hpp"
+//     Vec<u8> bytes;
+//     BufWriter<VecWriter> buffered(1024, VecWriter{bytes});
+//     io::Result<usize> n = LineWriterShim<VecWriter>(buffered).write(Str("a\nb").as_bytes());
 #pragma once
 
 #include "quon/config.hpp"

@@ -1,6 +1,9 @@
 // The library's constant errors: static records that never allocate.
 //
-//     return Err(io::Error::from_static_message(io::error::constants::WRITE_ALL_EOF));
+//     #include "quon/std/io/error.hpp"
+//     io::Result<void> fail() {
+//       return Err(io::Error::from_static_message(io::error::constants::WRITE_ALL_EOF));
+//     }
 //
 // Every fixed error the library returns is one of these; the records are
 // defined in constants.cpp, each beside its message.

@@ -1,8 +1,9 @@
 // `ErrorKind`: the closed list of I/O error categories, stored in one byte.
 //
-//     if (e.kind() == io::ErrorKind::NotFound) ...
-//     format("{}"_f, io::ErrorKind::WouldBlock);    // "operation would block"
-//     format("{:?}"_f, io::ErrorKind::WouldBlock);  // "WouldBlock"
+//     ErrorKind k = ErrorKind::NotFound;      // what `io::Error::kind` gives
+//     if (k == ErrorKind::NotFound) use(k);
+//     String a = format("{}"_f, ErrorKind::WouldBlock);        // "operation would block"
+//     String b = format("{:?}"_f, ErrorKind::WouldBlock);      // "WouldBlock"
 //
 // The numbers are part of the packed error representation; never reorder.
 #pragma once

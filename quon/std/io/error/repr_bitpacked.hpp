@@ -1,9 +1,9 @@
 // The one-word representation of `io::Error`. The two low bits are a tag:
 //
-//     00  SimpleMessage  address of a static `SimpleMessage` record
-//     01  Custom         address of a heap `Custom` record, plus 1
-//     10  Os             the error code in the upper 32 bits
-//     11  Simple         the `ErrorKind` number in the upper 32 bits
+//   00  SimpleMessage  address of a static `SimpleMessage` record
+//   01  Custom         address of a heap `Custom` record, plus 1
+//   10  Os             the error code in the upper 32 bits
+//   11  Simple         the `ErrorKind` number in the upper 32 bits
 //
 // Both records are 8-byte aligned, which frees the tag bits. Only `Custom`
 // owns memory; the others are built and dropped without the heap.

@@ -1,6 +1,7 @@
 // Printing to the standard streams: `print`, `println`, `eprint` and
 // `eprintln`, for `using namespace quon::prelude;`.
 //
+//     int x = 5, i = 1, n = 2;
 //     println("x = {}"_f, x);           // "x = 5\n" to standard output
 //     eprint("{} of {}: "_f, i, n);     // to standard error, no newline
 //     println();                        // an empty line

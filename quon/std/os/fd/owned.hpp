@@ -1,11 +1,12 @@
 // `OwnedFd` owns a descriptor and closes it when destroyed; `BorrowedFd`
 // names one that something else owns.
 //
-//     OwnedFd fd = OwnedFd::from_raw_fd(::open(...));   // after checking for -1
+//     #include <fcntl.h>
+//     OwnedFd fd = OwnedFd::from_raw_fd(::open("/dev/null", O_RDONLY));   // after checking for -1
 //     BorrowedFd b = fd.as_fd();
 //     io::Result<OwnedFd> copy = b.try_clone_to_owned();  // close-on-exec, never 0 to 2
-//     RawFd n = std::move(fd).into_raw_fd();               // no longer closed by us
-//     format("{:?}"_f, b);                                 // "BorrowedFd { fd: 3 }"
+//     String shown = format("{:?}"_f, b);                 // "BorrowedFd { fd: 3 }"
+//     RawFd n = ::std::move(fd).into_raw_fd();            // no longer closed by us
 //
 // Converting from a raw number panics on -1. A moved-from `OwnedFd` holds -1
 // and closes nothing.

@@ -58,8 +58,8 @@ class Channel {
     // A capacity that allocates fits in 62 bits, so the bit ceiling cannot overflow.
     mark_bit_ = ::std::bit_ceil(cap + 1);
     one_lap_ = mark_bit_ * 2;
-    buffer_ = static_cast<Slot<T>*>(static_cast<void*>(alloc::alloc::alloc(layout.unwrap_unchecked())));
-    if (buffer_ == nullptr) alloc::alloc::handle_alloc_error(layout.unwrap_unchecked());
+    buffer_ = static_cast<Slot<T>*>(static_cast<void*>(::quon::alloc::alloc::alloc(layout.unwrap_unchecked())));
+    if (buffer_ == nullptr) ::quon::alloc::alloc::handle_alloc_error(layout.unwrap_unchecked());
     for (usize i = 0; i < cap; ++i) ::new (&buffer_[i]) Slot<T>(i);
   }
   Channel(const Channel&) = delete;
@@ -73,7 +73,7 @@ class Channel {
       usize index = hix + i < cap_ ? hix + i : hix + i - cap_;
       buffer_[index].msg.drop();
     }
-    alloc::alloc::dealloc(buffer_, core::alloc::Layout::array<Slot<T>>(cap_).unwrap_unchecked());
+    ::quon::alloc::alloc::dealloc(buffer_, core::alloc::Layout::array<Slot<T>>(cap_).unwrap_unchecked());
   }
 
   Result<void, TrySendError<T>> try_send(T msg) {
@@ -88,24 +88,15 @@ class Channel {
   // Waits while the channel is full, until `deadline` if there is one.
   Result<void, SendTimeoutError<T>> send(T msg, Option<time::Instant> deadline) {
     Token token;
-    for (;;) {
-      Backoff backoff;
-      for (;;) {
-        if (start_send(token)) {
-          if (token.array.slot == nullptr)
-            return Err(SendTimeoutError<T>(SendTimeoutError<T>::Disconnected, ::std::move(msg)));
-          write(token, ::std::move(msg));
-          return Ok();
-        }
-        if (backoff.is_completed()) break;
-        backoff.spin_light();
-      }
-      if (waker::passed(deadline))
-        return Err(SendTimeoutError<T>(SendTimeoutError<T>::Timeout, ::std::move(msg)));
-      // Room may have appeared, or the receivers gone, since the last try.
-      waker::sleep_until_decided(senders_, token, deadline,
-                                 [&] { return !is_full() || is_disconnected(); });
-    }
+    // Room may have appeared, or the receivers gone, since the last try.
+    if (!waker::start_blocking<&Backoff::spin_light>(
+            senders_, token, deadline, [&] { return start_send(token); },
+            [&] { return !is_full() || is_disconnected(); }))
+      return Err(SendTimeoutError<T>(SendTimeoutError<T>::Timeout, ::std::move(msg)));
+    if (token.array.slot == nullptr)
+      return Err(SendTimeoutError<T>(SendTimeoutError<T>::Disconnected, ::std::move(msg)));
+    write(token, ::std::move(msg));
+    return Ok();
   }
 
   Result<T, TryRecvError> try_recv() {
@@ -118,21 +109,13 @@ class Channel {
   // Waits while the channel is empty, until `deadline` if there is one.
   Result<T, RecvTimeoutError> recv(Option<time::Instant> deadline) {
     Token token;
-    for (;;) {
-      Backoff backoff;
-      for (;;) {
-        if (start_recv(token)) {
-          if (token.array.slot == nullptr) return Err(RecvTimeoutError::Disconnected);
-          return Ok(read(token));
-        }
-        if (backoff.is_completed()) break;
-        backoff.spin_light();
-      }
-      if (waker::passed(deadline)) return Err(RecvTimeoutError::Timeout);
-      // A message may have arrived, or the senders gone, since the last try.
-      waker::sleep_until_decided(receivers_, token, deadline,
-                                 [&] { return !is_empty() || is_disconnected(); });
-    }
+    // A message may have arrived, or the senders gone, since the last try.
+    if (!waker::start_blocking<&Backoff::spin_light>(
+            receivers_, token, deadline, [&] { return start_recv(token); },
+            [&] { return !is_empty() || is_disconnected(); }))
+      return Err(RecvTimeoutError::Timeout);
+    if (token.array.slot == nullptr) return Err(RecvTimeoutError::Disconnected);
+    return Ok(read(token));
   }
 
   usize len() const {

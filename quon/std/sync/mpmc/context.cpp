@@ -1,8 +1,5 @@
 #include "quon/std/sync/mpmc/context.hpp"
 
-#include <new>
-
-#include "quon/alloc/alloc.hpp"
 #include "quon/core/fmt/atomic.hpp"
 #include "quon/std/panicking.hpp"
 #include "quon/std/thread/local.hpp"
@@ -11,8 +8,6 @@
 namespace quon::std::sync::mpmc::context {
 
 namespace {
-constexpr auto INNER_LAYOUT = core::alloc::Layout::of<Inner>();
-
 // Trivially destructible, so its address stays valid through the whole
 // thread exit.
 thread_local constinit u8 DUMMY = 0;
@@ -22,19 +17,13 @@ QUON_THREAD_LOCAL(static, Option<Context>, CONTEXT, Some(Context::make()));
 
 usize current_thread_id() { return reinterpret_cast<usize>(&DUMMY); }
 
-Context Context::make() {
-  thread::Thread me = thread::current();
-  void* p = alloc::alloc::alloc(INNER_LAYOUT);
-  if (p == nullptr) alloc::alloc::handle_alloc_error(INNER_LAYOUT);
-  return Context(::new (p) Inner{{1}, {Selected::Waiting.into_usize()}, {nullptr}, ::std::move(me),
-                                 current_thread_id()});
-}
+Context Context::make() { return Context(Arc<Inner>::make(thread::current(), current_thread_id())); }
 
 Option<Context> Context::take_cached() {
   Option<Context> cached =
       CONTEXT.try_with([](Option<Context>& slot) { return slot.take(); }).ok().unwrap_or(None);
   if (cached.is_some()) {
-    Inner& inner = *cached.unwrap_unchecked().inner_;
+    const Inner& inner = *cached.unwrap_unchecked().inner_;
     inner.select.store(Selected::Waiting.into_usize(), ::std::memory_order_release);
     inner.packet.store(nullptr, ::std::memory_order_release);
   }
@@ -43,11 +32,6 @@ Option<Context> Context::take_cached() {
 
 void Context::put_back(Context cx) {
   (void)CONTEXT.try_with([&](Option<Context>& slot) { slot = Some(::std::move(cx)); });
-}
-
-void Context::drop_slow(Inner* inner) {
-  inner->~Inner();
-  alloc::alloc::dealloc(inner, INNER_LAYOUT);
 }
 
 Selected Context::wait_until(Option<time::Instant> deadline) const {

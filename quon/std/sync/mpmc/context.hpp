@@ -2,10 +2,13 @@
 // threads that may wake it: who decided the outcome, the packet handed
 // over, and the thread to unpark.
 //
-//     Context::with([&](const Context& cx) {
-//       waker.register_(oper, cx);               // others may now select us
-//       Selected s = cx.wait_until(deadline);    // parked until decided
-//     });
+//     #include "quon/std/sync/mpmc/waker.hpp"
+//     void block(Waker& waker, Operation oper, Option<time::Instant> deadline) {
+//       Context::with([&](const Context& cx) {
+//         waker.register_(oper, cx);               // others may now select us
+//         Selected s = cx.wait_until(deadline);    // parked until decided
+//       });
+//     }
 //
 // Every thread keeps one context for reuse; a waker's entry holds its own
 // handle, so the context outlives the wait even when another thread cleans
@@ -15,6 +18,7 @@
 #include <atomic>
 #include <utility>
 
+#include "quon/alloc/sync.hpp"
 #include "quon/config.hpp"
 #include "quon/core/fmt.hpp"
 #include "quon/core/option.hpp"
@@ -29,11 +33,13 @@ namespace quon::std::sync::mpmc::context {
 // valid while the thread's local data is destroyed, unlike `ThreadId`.
 QUON_EXPORT usize current_thread_id();
 
-// The shared record behind a `Context`.
+// The shared record behind a `Context`. Handles share it read-only, so
+// what changes is atomic.
 struct Inner {
-  ::std::atomic<usize> refs;
-  ::std::atomic<usize> select;  // a `Selected`
-  ::std::atomic<void*> packet;
+  Inner(thread::Thread owner, usize owner_id) : thread(::std::move(owner)), thread_id(owner_id) {}
+
+  mutable ::std::atomic<usize> select{Selected::Waiting.into_usize()};  // a `Selected`
+  mutable ::std::atomic<void*> packet{nullptr};
   thread::Thread thread;
   usize thread_id;
 };
@@ -57,23 +63,11 @@ class Context {
     return ::std::forward<F>(f)(static_cast<const Context&>(cached.unwrap_unchecked()));
   }
 
-  Context(Context&& other) noexcept : inner_(::std::exchange(other.inner_, nullptr)) {}
-  Context& operator=(Context&& other) {
-    if (this != &other) {
-      release();
-      inner_ = ::std::exchange(other.inner_, nullptr);
-    }
-    return *this;
-  }
-  Context(const Context&) = delete;
-  Context& operator=(const Context&) = delete;
-  ~Context() { release(); }
+  Context(Context&&) noexcept = default;
+  Context& operator=(Context&&) = default;
 
   // Another handle to the same record.
-  Context clone() const {
-    inner_->refs.fetch_add(1, ::std::memory_order_relaxed);
-    return Context(inner_);
-  }
+  Context clone() const { return Context(inner_.clone()); }
 
   // Decides the outcome if nobody has yet: `Err` holds the one decided first.
   Result<void, Selected> try_select(Selected s) const {
@@ -98,19 +92,12 @@ class Context {
   const Inner& inner() const { return *inner_; }
 
  private:
-  explicit Context(Inner* inner) : inner_(inner) {}
+  explicit Context(Arc<Inner> inner) : inner_(::std::move(inner)) {}
   // This thread's cached context, reset; `None` when in use or destroyed.
   QUON_EXPORT static Option<Context> take_cached();
   QUON_EXPORT static void put_back(Context cx);
-  void release() {
-    // Acquire-release: whoever frees the record has seen every use of it.
-    if (inner_ != nullptr && inner_->refs.fetch_sub(1, ::std::memory_order_acq_rel) == 1)
-      drop_slow(inner_);
-    inner_ = nullptr;
-  }
-  QUON_EXPORT static void drop_slow(Inner* inner);
 
-  Inner* inner_;  // null only once moved from
+  Arc<Inner> inner_;  // empty only once moved from
 };
 
 }  // namespace quon::std::sync::mpmc::context

@@ -2,8 +2,10 @@
 // receivers. The last handle of a side disconnects the channel; the last
 // handle of both frees it.
 //
-//     auto [tx, rx] = counter::make<list::Channel<T>>();
-//     tx.chan().send(...);
+//     #include "quon/std/sync/mpmc/list.hpp"
+//     using C = list::Channel<u32>;
+//     auto [tx, rx] = counter::make<C>();
+//     Result<void, SendTimeoutError<u32>> sent = tx.chan().send(7, None);
 //     counter::Sender<C> tx2 = tx.acquire();
 //     tx.release([](C& c) { c.disconnect_senders(); });
 #pragma once
@@ -62,7 +64,7 @@ class Handle {
     disconnect(counter_->chan);
     if (counter_->destroy.exchange(true, ::std::memory_order_acq_rel)) {
       counter_->~Counter<C>();
-      alloc::alloc::dealloc(counter_, core::alloc::Layout::of<Counter<C>>());
+      ::quon::alloc::alloc::dealloc(counter_, core::alloc::Layout::of<Counter<C>>());
     }
   }
 
@@ -80,11 +82,11 @@ using Receiver = Handle<C, &Counter<C>::receivers>;
 template <class C, class... A>
 ::std::pair<Sender<C>, Receiver<C>> make(A&&... args) {
   constexpr auto layout = core::alloc::Layout::of<Counter<C>>();
-  void* p = alloc::alloc::alloc(layout);
-  if (p == nullptr) alloc::alloc::handle_alloc_error(layout);
+  void* p = ::quon::alloc::alloc::alloc(layout);
+  if (p == nullptr) ::quon::alloc::alloc::handle_alloc_error(layout);
   Counter<C>* counter = panicking::on_unwind(
       [&] { return ::new (p) Counter<C>(::std::forward<A>(args)...); },
-      [&] { alloc::alloc::dealloc(p, layout); });
+      [&] { ::quon::alloc::alloc::dealloc(p, layout); });
   return {Sender<C>(counter), Receiver<C>(counter)};
 }
 

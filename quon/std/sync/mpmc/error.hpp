@@ -1,9 +1,11 @@
 // Why a channel operation failed. Errors of sending give the message back.
 //
-//     Result<void, SendError<Job>> r = tx.send(std::move(job));
-//     if (r.is_err()) Job back = std::move(r).unwrap_err().into_inner();
-//     Result<i32, TryRecvError> m = rx.try_recv();
-//     if (m.is_err() && m.unwrap_err() == TryRecvError::Empty) ...
+//     #include "quon/std/sync/mpmc.hpp"
+//     auto [tx, rx] = mpmc::channel<u32>();
+//     Result<void, SendError<u32>> r = tx.send(1);
+//     if (r.is_err()) { u32 back = ::std::move(r).unwrap_err().into_inner(); }
+//     Result<u32, TryRecvError> m = rx.try_recv();
+//     if (m.is_err() && m.unwrap_err() == TryRecvError::Empty) use(m);
 #pragma once
 
 #include <concepts>

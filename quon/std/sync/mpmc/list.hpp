@@ -55,13 +55,13 @@ struct Block {
 
   static Block* make() {
     constexpr auto layout = core::alloc::Layout::of<Block>();
-    void* p = alloc::alloc::alloc(layout);
-    if (p == nullptr) alloc::alloc::handle_alloc_error(layout);
+    void* p = ::quon::alloc::alloc::alloc(layout);
+    if (p == nullptr) ::quon::alloc::alloc::handle_alloc_error(layout);
     return ::new (p) Block;
   }
   static void free(Block* block) {
     block->~Block();
-    alloc::alloc::dealloc(block, core::alloc::Layout::of<Block>());
+    ::quon::alloc::alloc::dealloc(block, core::alloc::Layout::of<Block>());
   }
 
   // Waits for the sender of this block's last slot to link the next block.
@@ -148,21 +148,13 @@ class Channel {
   // Waits while the channel is empty, until `deadline` if there is one.
   Result<T, RecvTimeoutError> recv(Option<time::Instant> deadline) {
     Token token;
-    for (;;) {
-      Backoff backoff;
-      for (;;) {
-        if (start_recv(token)) {
-          if (token.list.block == nullptr) return Err(RecvTimeoutError::Disconnected);
-          return Ok(read(token));
-        }
-        if (backoff.is_completed()) break;
-        backoff.spin_heavy();
-      }
-      if (waker::passed(deadline)) return Err(RecvTimeoutError::Timeout);
-      // A message may have arrived, or the senders gone, since the last try.
-      waker::sleep_until_decided(receivers_, token, deadline,
-                                 [&] { return !is_empty() || is_disconnected(); });
-    }
+    // A message may have arrived, or the senders gone, since the last try.
+    if (!waker::start_blocking<&Backoff::spin_heavy>(
+            receivers_, token, deadline, [&] { return start_recv(token); },
+            [&] { return !is_empty() || is_disconnected(); }))
+      return Err(RecvTimeoutError::Timeout);
+    if (token.list.block == nullptr) return Err(RecvTimeoutError::Disconnected);
+    return Ok(read(token));
   }
 
   usize len() const {

@@ -4,7 +4,7 @@
 //     Token token;                              // on the operating thread's stack
 //     Operation oper = Operation::hook(&token);
 //     Selected s = Selected(oper);              // a partner completed it
-//     if (s == Selected::Aborted) ...           // timed out
+//     if (s == Selected::Aborted) use(s);       // timed out
 #pragma once
 
 #include "quon/config.hpp"

@@ -1,7 +1,9 @@
 // Pieces every channel flavour uses: a value alone on its cache line, raw
 // room for one message, and the bounded spinning that comes before blocking.
 //
-//     CachePadded<std::atomic<usize>> head;       // no false sharing with tail
+//     #include <atomic>
+//     bool ready();  void block();
+//     CachePadded<::std::atomic<usize>> head;     // no false sharing with tail
 //     Backoff backoff;
 //     while (!ready()) {
 //       if (backoff.is_completed()) block(); else backoff.spin_light();

@@ -1,8 +1,10 @@
 // Wakers: the lists of threads blocked on one side of a channel.
 //
-//     waker.register_(oper, cx);        // the blocked thread, before parking
-//     Option<Entry> e = waker.try_select();   // a partner: wakes one of them
-//     waker.disconnect();               // wakes them all as disconnected
+//     void park_here(Waker& waker, Operation oper, const Context& cx) {
+//       waker.register_(oper, cx);              // the blocked thread, before parking
+//       Option<Entry> e = waker.try_select();   // a partner: wakes one of them
+//       waker.disconnect();                     // wakes them all as disconnected
+//     }
 //
 // `Waker` is for callers that hold a lock of their own; `SyncWaker` carries
 // its own mutex and tells without locking that nobody waits.
@@ -15,6 +17,7 @@
 #include "quon/core/option.hpp"
 #include "quon/std/sync/mpmc/context.hpp"
 #include "quon/std/sync/mpmc/select.hpp"
+#include "quon/std/sync/mpmc/utils.hpp"
 #include "quon/std/sync/mutex.hpp"
 #include "quon/std/time.hpp"
 
@@ -94,6 +97,25 @@ void sleep_until_decided(SyncWaker& waker, const Token& token, Option<time::Inst
 // `deadline` is set and has passed.
 inline bool passed(Option<time::Instant> deadline) {
   return deadline.is_some() && time::Instant::now() >= deadline.unwrap_unchecked();
+}
+
+// The claim of a blocking send or receive: tries `start()` through one round
+// of backoff (`Spin` between tries), then sleeps on `waker` until decided,
+// with `ready()` as the abort test, and starts over. True once `start()`
+// succeeds, false once `deadline` has passed.
+template <void (Backoff::*Spin)(), class Start, class Ready>
+bool start_blocking(SyncWaker& waker, const Token& token, Option<time::Instant> deadline, Start&& start,
+                    Ready&& ready) {
+  for (;;) {
+    Backoff backoff;
+    for (;;) {
+      if (start()) return true;
+      if (backoff.is_completed()) break;
+      (backoff.*Spin)();
+    }
+    if (passed(deadline)) return false;
+    sleep_until_decided(waker, token, deadline, ready);
+  }
 }
 
 }  // namespace quon::std::sync::mpmc::waker

@@ -1,6 +1,9 @@
 // Bytes handed to a C call as a NUL-terminated string, without touching the
 // heap when they are short.
 //
+//     #include <fcntl.h>
+//     #include "quon/std/sys/unix/cvt.hpp"
+//     ffi::OsStr path = ffi::OsStr("/etc/hostname");
 //     io::Result<i32> fd = run_path_with_cstr(path, [&](CStr p) {
 //       return sys::unix::cvt_r([&] { return ::open(p.as_ptr(), O_RDONLY | O_CLOEXEC); });
 //     });

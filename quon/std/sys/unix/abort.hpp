@@ -1,6 +1,8 @@
 // The one way the library aborts the process.
 //
-//     if (state_is_corrupt) sys::unix::abort_internal();
+//     void check(bool state_is_corrupt) {
+//       if (state_is_corrupt) sys::unix::abort_internal();
+//     }
 //
 // Nothing is cleaned up: no buffered output is flushed, no `atexit` function
 // or destructor runs. The process dies by SIGABRT.

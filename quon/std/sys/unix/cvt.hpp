@@ -1,7 +1,8 @@
 // C calls' failure convention turned into `io::Result`: -1 means "see errno".
 //
+//     #include <unistd.h>
 //     i32 fd = QUON_TRY(sys::unix::cvt(::dup(0)));
-//     QUON_TRY(sys::unix::cvt_r([&] { return ::ftruncate(fd, len); }));
+//     QUON_TRY(sys::unix::cvt_r([&] { return ::ftruncate(fd, 4096); }));
 #pragma once
 
 #include <errno.h>

@@ -1,6 +1,7 @@
 // The kind of an operating-system error code.
 //
-//     sys::unix::decode_error_kind(ENOENT);   // ErrorKind::NotFound
+//     #include <errno.h>
+//     io::error::ErrorKind k = sys::unix::decode_error_kind(ENOENT);   // ErrorKind::NotFound
 #pragma once
 
 #include "quon/config.hpp"

@@ -5,7 +5,7 @@
 //     Option<OsString> v = env::getenv(OsStr("HOME"));
 //     {
 //       env::EnvReadGuard guard = env::env_read_lock();
-//       ... pass `environ` to a child ...
+//       // ... pass `environ` to a child ...
 //     }
 //
 // `ENV_LOCK` keeps the library's own readers from seeing a half-made
@@ -20,7 +20,7 @@
 #include "quon/std/ffi/os_str.hpp"
 #include "quon/std/io/error.hpp"
 #include "quon/std/path/path.hpp"
-#include "quon/std/sys/unix/locks/pthread_rwlock.hpp"
+#include "quon/std/sys/unix/locks/futex_rwlock.hpp"
 
 // `unix` is a predefined macro in GNU modes; the namespace needs the name.
 #pragma push_macro("unix")

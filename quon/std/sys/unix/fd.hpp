@@ -2,11 +2,13 @@
 // descriptor read and write of files, pipes, sockets and the standard
 // streams goes through the calls below.
 //
-//     FileDesc fd = FileDesc::from_raw_fd(raw);
-//     io::Result<usize> n = fd.read(buf);             // one `read`
-//     io::Result<usize> m = fd.write_at(bytes, 4096);  // `pwrite`
+//     #include <fcntl.h>
+//     FileDesc fd = FileDesc::from_raw_fd(::open("/dev/null", O_RDWR));
+//     u8 buf[64];
+//     io::Result<usize> n = fd.read(buf);                            // one `read`
+//     io::Result<usize> m = fd.write_at(Str("x").as_bytes(), 4096);  // `pwrite`
 //     io::Result<FileDesc> copy = fd.duplicate();      // close-on-exec, 3 or above
-//     format("{:?}"_f, fd);                            // "FileDesc(OwnedFd { fd: 3 })"
+//     String s = format("{:?}"_f, fd);                 // "FileDesc(OwnedFd { fd: 3 })"
 //
 // One call passes at most `READ_LIMIT` bytes and `io::MAX_IOV` slices (the
 // platform rejects more); longer requests are partial, and the loops of

@@ -1,6 +1,7 @@
 // Sleeping on a 32-bit word until another thread changes it and wakes us:
 // the kernel's futex, private to this process.
 //
+//     ::std::atomic<u32> flag{0};
 //     while (flag.load() == 0) futex_wait(flag, 0, nullptr);   // waiter
 //     flag.store(1); futex_wake_all(flag);                     // waker
 #pragma once

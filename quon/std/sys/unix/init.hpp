@@ -1,6 +1,9 @@
 // The operating-system half of program start-up.
 //
-//     sys::unix::init(argc, argv, rt::sigpipe::DEFAULT);   // once, on the main thread
+//     #include "quon/std/rt.hpp"
+//     void start(int argc, char** argv) {
+//       sys::unix::init(argc, argv, rt::sigpipe::DEFAULT);   // once, on the main thread
+//     }
 //
 // Reopens closed standard descriptors on "/dev/null", sets SIGPIPE's
 // disposition, installs stack-overflow detection and names the thread "main".

@@ -3,4 +3,4 @@
 
 #include "quon/std/sys/unix/locks/futex_condvar.hpp"
 #include "quon/std/sys/unix/locks/futex_mutex.hpp"
-#include "quon/std/sys/unix/locks/pthread_rwlock.hpp"
+#include "quon/std/sys/unix/locks/futex_rwlock.hpp"

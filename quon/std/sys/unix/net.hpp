@@ -1,9 +1,12 @@
 // `Socket`: one socket descriptor, the platform half of every TCP, UDP and
 // local-domain socket.
 //
+//     #include "quon/std/sys_common/net.hpp"
+//     std::net::SocketAddr addr = std::net::SocketAddr::make(std::net::Ipv4Addr::LOCALHOST, 8080);
 //     Socket s = QUON_TRY(Socket::make(addr, SOCK_STREAM));
-//     QUON_TRY(s.connect(addr));
-//     usize n = QUON_TRY(s.write(bytes));    // never raises SIGPIPE
+//     sys_common::net::SocketAddrCRepr c = sys_common::net::socket_addr_to_c(addr);
+//     QUON_TRY(s.connect(c.as_ptr(), c.len));
+//     usize n = QUON_TRY(s.write(Str("hi").as_bytes()));    // never raises SIGPIPE
 //
 // Descriptors are close-on-exec from creation. Sockets made by `make` and
 // `new_raw` (and their clones) write with `MSG_NOSIGNAL`, so a closed peer

@@ -1,5 +1,6 @@
 // The calling thread's `errno` and the text of an error code.
 //
+//     #include <errno.h>
 //     i32 code = os::get_errno();
 //     String text = os::error_string(ENOENT);   // "No such file or directory"
 #pragma once

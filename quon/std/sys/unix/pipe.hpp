@@ -2,7 +2,9 @@
 // at once.
 //
 //     auto [r, w] = QUON_TRY(anon_pipe());     // both ends close-on-exec
-//     QUON_TRY(read2(std::move(out), out_bytes, std::move(err), err_bytes));
+//     auto [r2, w2] = QUON_TRY(anon_pipe());
+//     Vec<u8> out_bytes, err_bytes;
+//     QUON_TRY(read2(::std::move(r), out_bytes, ::std::move(r2), err_bytes));
 #pragma once
 
 #include <utility>

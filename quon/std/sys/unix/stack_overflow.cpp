@@ -86,10 +86,10 @@ void signal_handler(int signum, siginfo_t* info, void*) {
   Option<sys_common::thread_info::StackGuard> guard = sys_common::thread_info::stack_guard();
   if (guard.is_some() && guard.unwrap_unchecked().start <= address &&
       address < guard.unwrap_unchecked().end) {
-    std::thread::Thread thread = std::thread::current();
+    Str name = std::thread::with_current(
+        [](const std::thread::Thread& me) { return me.name().unwrap_or("<unknown>"); });
     auto out = stdio::panic_output();
-    (void)core::fmt::write(out, "\nthread '{}' has overflowed its stack\n"_f,
-                           thread.name().unwrap_or("<unknown>"));
+    (void)core::fmt::write(out, "\nthread '{}' has overflowed its stack\n"_f, name);
     sys_common::rtabort("stack overflow");
   }
   // Not an overflow: with the default action back, the faulting instruction

@@ -3,7 +3,7 @@
 // descriptor.
 //
 //     auto err = sys::unix::stdio::panic_output();
-//     io::Result<void> r = io::write_fmt(err, "fatal: {}\n"_f, what);
+//     io::Result<void> r = io::write_fmt(err, "fatal: {}\n"_f, "disk on fire");
 //     (void)core::fmt::write(err, "as a text sink, errors dropped\n"_f);
 //
 // Each call is one call of `sys::unix::fd`, with its limits (2^31 - 2 bytes,

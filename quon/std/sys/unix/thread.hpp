@@ -2,8 +2,9 @@
 // and a stack size, naming, joining, and the thread functions (sleeping,
 // yielding, the processor count).
 //
-//     io::Result<Thread> t = Thread::make(stack_size, BoxedMain::make([] { work(); }));
-//     std::move(t).unwrap().join();         // or destroy it: the thread is detached
+//     void work();
+//     io::Result<Thread> t = Thread::make(1 << 20, BoxedMain::make([] { work(); }));
+//     ::std::move(t).unwrap().join();         // or destroy it: the thread is detached
 //
 // The native layer catches no panics: a thread's function must (spawning
 // wraps it in a catch boundary).
@@ -51,8 +52,8 @@ class BoxedMain {
         },
         sizeof(F), alignof(F)};
     constexpr auto layout = core::alloc::Layout::of<F>();
-    void* p = alloc::alloc::alloc(layout);
-    if (p == nullptr) alloc::alloc::handle_alloc_error(layout);
+    void* p = ::quon::alloc::alloc::alloc(layout);
+    if (p == nullptr) ::quon::alloc::alloc::handle_alloc_error(layout);
     return BoxedMain(::new (p) F(::std::move(f)), &VTABLE);
   }
 
@@ -76,7 +77,7 @@ class BoxedMain {
   BoxedMain(void* data, const VTable* vtable) : data_(data), vtable_(vtable) {}
   void free_storage() {
     auto layout = core::alloc::Layout::from_size_align_unchecked(vtable_->size, vtable_->align);
-    alloc::alloc::dealloc(::std::exchange(data_, nullptr), layout);
+    ::quon::alloc::alloc::dealloc(::std::exchange(data_, nullptr), layout);
   }
 
   void* data_;  // null once moved from or run

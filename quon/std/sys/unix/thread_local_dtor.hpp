@@ -1,6 +1,9 @@
 // The per-thread destructor list behind thread-local values.
 //
-//     register_dtor(&slot, [](void* p) { static_cast<Slot*>(p)->~Slot(); });
+//     struct Slot { String text; };
+//     static thread_local core::mem::MaybeUninit<Slot> slot;   // built by hand on first use
+//     ::new (slot.ptr()) Slot{String::from("log")};
+//     register_dtor(slot.ptr(), [](void* p) { static_cast<Slot*>(p)->~Slot(); });
 //
 // Destructors run when the thread ends, first registered first. A destructor
 // may register more; they run in a later round of the same thread exit.

@@ -2,8 +2,9 @@
 // first time it is wanted.
 //
 //     constinit DlsymWeak<int(void*, size_t)> getentropy("getentropy");
-//     if (auto f = getentropy.get(); f.is_some()) f.unwrap()(buf, len);
-//     else ...   // the fallback, or `ENOSYS`
+//     u8 buf[16];
+//     if (auto f = getentropy.get(); f.is_some()) f.unwrap()(buf, sizeof buf);
+//     else use(buf);   // the fallback, or `ENOSYS`
 //
 // The lookup is `dlsym(RTLD_DEFAULT, name)`, once; its outcome (an address,
 // or 0 for missing) is cached in an atomic word. Threads that race both look

@@ -2,6 +2,7 @@
 // list of the threads waiting for the run to finish. The list's nodes live
 // on the waiters' own stacks, so waiting needs no lock and no allocation.
 //
+//     void setup();
 //     constinit queue::Once once;
 //     auto init = [&](OnceState& state) { setup(); };
 //     if (!once.is_completed()) once.call(false, OnceFn::of(init), {});

@@ -5,8 +5,8 @@
 //
 //     HashMap<String, u32> counts;
 //     counts.entry(String::from("apple")).or_insert(0) += 1;
-//     Option<u32&> n = counts.get(Str("apple"));
-//     for (auto [word, count] : counts) println("{word}: {count}"_f, word, count);
+//     Option<const u32&> n = counts.get(Str("apple"));
+//     for (auto [word, count] : counts) println("{}: {}"_f, word, count);
 //
 // Keys are `Hash` (core/hash/hash.hpp) and compare with `==`. Lookups take
 // the key type or a view that hashes like it (`Str` for `String`). The

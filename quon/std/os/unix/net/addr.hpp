@@ -1,8 +1,8 @@
 // The address of a local-domain socket: a file-system path, or unnamed.
 //
 //     SocketAddr a = SocketAddr::from_pathname("/tmp/app.sock").unwrap();
-//     a.as_pathname();                   // Some("/tmp/app.sock")
-//     format("{:?}"_f, a);               // "\"/tmp/app.sock\" (pathname)"
+//     Option<path::Path> p = a.as_pathname();   // Some("/tmp/app.sock")
+//     String s = format("{:?}"_f, a);           // "\"/tmp/app.sock\" (pathname)"
 //
 // A path is at most 107 bytes (the record holds 108 with the terminator).
 #pragma once

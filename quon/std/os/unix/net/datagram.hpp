@@ -3,7 +3,8 @@
 //
 //     UnixDatagram a = UnixDatagram::bind("/tmp/a.sock").unwrap();
 //     UnixDatagram b = UnixDatagram::unbound().unwrap();
-//     b.send_to(bytes, "/tmp/a.sock");
+//     io::Result<usize> sent = b.send_to(Str("ping").as_bytes(), "/tmp/a.sock");
+//     u8 buf[64];
 //     auto [n, from] = a.recv_from(buf).unwrap();   // `from` is unnamed
 #pragma once
 

@@ -2,7 +2,7 @@
 //
 //     UnixListener l = UnixListener::bind("/tmp/app.sock").unwrap();
 //     auto [stream, peer] = l.accept().unwrap();
-//     for (io::Result<UnixStream> s : l.incoming()) ...   // never ends
+//     for (io::Result<UnixStream>& s : l.incoming()) use(s);   // never ends
 //
 // The socket file is made by `bind` and never removed: a file already at
 // the path makes `bind` fail, also after its listener is gone.

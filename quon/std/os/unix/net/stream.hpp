@@ -2,7 +2,7 @@
 // `io::Write`; `UCred`, the peer's credentials.
 //
 //     UnixStream s = UnixStream::connect("/tmp/app.sock").unwrap();
-//     s.write_all(bytes);
+//     io::Result<void> sent = s.write_all(Str("hi").as_bytes());
 //     UCred who = s.peer_cred().unwrap();     // uid, gid, pid
 //     UnixStream::Pair p = UnixStream::pair().unwrap();
 //

@@ -2,7 +2,7 @@
 //
 //     uint32_t size = 0;
 //     _NSGetExecutablePath(nullptr, &size);       // -1; size = bytes needed, NUL included
-//     char* buf = ...;                            // `size` bytes
+//     char buf[4096];                             // at least `size` bytes
 //     int r = _NSGetExecutablePath(buf, &size);   // 0: buf holds the path
 //
 // The path is the one given to `execve` (the auxiliary vector's

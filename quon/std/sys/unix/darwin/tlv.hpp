@@ -1,5 +1,7 @@
 // `_tlv_atexit`: runs a function when the calling thread ends.
 //
+//     void close_log(void* log);
+//     void* log = nullptr;
 //     _tlv_atexit(&close_log, log);   // close_log(log) at this thread's exit
 //
 // Functions run on the thread that registered them, once, after it returns

@@ -2,8 +2,8 @@
 //
 // `Dir`: one open directory stream.
 //
-//     Dir d = QUON_TRY(Dir::open(path));
-//     while (const dirent* e = QUON_TRY(d.next())) ...   // never "." or ".."
+//     Dir d = QUON_TRY(Dir::open("/tmp"));
+//     while (const dirent* e = QUON_TRY(d.next())) use(e);   // never "." or ".."
 //
 // Destroying it closes the stream; a failing `closedir` other than by
 // `EINTR` panics ("unexpected error during closedir: " and the error).

@@ -3,7 +3,7 @@
 // `DirBuilder`: how directories are made.
 //
 //     QUON_TRY(DirBuilder().recursive(true).mode(0700).create("a/b/c"));
-//     QUON_TRY(fs::create_dir_all(path));   // the same with mode 0777
+//     QUON_TRY(fs::create_dir_all("a/b/c"));   // the same with mode 0777
 //
 // Recursive creation makes every missing parent and succeeds when the
 // directory exists, even when another process makes it meanwhile.

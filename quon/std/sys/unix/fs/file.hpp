@@ -2,8 +2,9 @@
 //
 // `File`: an open file, owning one descriptor.
 //
-//     File f = QUON_TRY(File::create(path));
-//     QUON_TRY(f.write_all(bytes));
+//     #include "quon/std/io.hpp"
+//     File f = QUON_TRY(File::create("/tmp/quon-example.txt"));
+//     QUON_TRY(f.write_all(Str("hello").as_bytes()));
 //     QUON_TRY(f.sync_all());
 //     const File& shared = f;          // reads, writes and seeks work here too
 //     u64 end = QUON_TRY(shared.seek(io::SeekFrom::End(0)));

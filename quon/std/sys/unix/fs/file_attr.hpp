@@ -4,8 +4,9 @@
 // `FileType` and `FilePermissions` (the public `Permissions`), and
 // `FileTimes` to set.
 //
-//     FileAttr a = QUON_TRY(fs::metadata(path));
-//     if (a.is_file() && a.permissions().readonly()) ...
+//     #include "quon/std/sys/unix/fs/ops.hpp"
+//     FileAttr a = QUON_TRY(fs::metadata("/tmp"));
+//     if (a.is_file() && a.permissions().readonly()) use(a);
 //     io::Result<SystemTime> born = a.created();   // `Unsupported` where the file system keeps none
 #pragma once
 

@@ -2,7 +2,8 @@
 //
 // `OpenOptions`: how `File` opens a path.
 //
-//     File f = QUON_TRY(OpenOptions().write(true).create_new(true).mode(0600).open(path));
+//     #include "quon/std/sys/unix/fs/file.hpp"
+//     File f = QUON_TRY(OpenOptions().write(true).create_new(true).mode(0600).open("/tmp/new"));
 //
 // Combinations that cannot be opened fail with `EINVAL` (kind `InvalidInput`)
 // before any call: no access at all; `truncate`, `create` or `create_new`

@@ -2,7 +2,8 @@
 //
 // The one-call path operations and the whole-file helpers.
 //
-//     QUON_TRY(fs::write(path, bytes));
+//     Path path = "/tmp/quon-example.txt";
+//     QUON_TRY(fs::write(path, Str("hello").as_bytes()));
 //     Vec<u8> back = QUON_TRY(fs::read(path));
 //     bool there = QUON_TRY(fs::try_exists(path));  // an error other than "not found" stays an error
 //

@@ -3,10 +3,10 @@
 // Listing a directory: `ReadDir` yields a `DirEntry` for each name but "."
 // and "..".
 //
-//     ReadDir list = QUON_TRY(fs::read_dir(path));
+//     ReadDir list = QUON_TRY(fs::read_dir("/tmp"));
 //     for (io::Result<DirEntry>& e : list) {
 //       DirEntry entry = QUON_TRY(::std::move(e));
-//       if (QUON_TRY(entry.file_type()).is_dir()) ...
+//       if (QUON_TRY(entry.file_type()).is_dir()) use(entry);
 //     }
 //
 // Entries keep the directory stream open through a shared count, so they
@@ -53,10 +53,10 @@ class DirEntry {
 
  private:
   friend class ReadDir;
-  DirEntry(alloc::sync::Arc<InnerReadDir> dir, u64 ino, u8 type, ffi::BoxedOsStr name)
+  DirEntry(::quon::alloc::sync::Arc<InnerReadDir> dir, u64 ino, u8 type, ffi::BoxedOsStr name)
       : dir_(::std::move(dir)), ino_(ino), type_(type), name_(::std::move(name)) {}
 
-  alloc::sync::Arc<InnerReadDir> dir_;
+  ::quon::alloc::sync::Arc<InnerReadDir> dir_;
   u64 ino_;
   u8 type_;  // `d_type`
   ffi::BoxedOsStr name_;
@@ -64,12 +64,12 @@ class DirEntry {
 
 class ReadDir : public core::iter::RangeFor<ReadDir, io::Result<DirEntry>> {
  public:
-  explicit ReadDir(alloc::sync::Arc<InnerReadDir> inner) : inner_(::std::move(inner)) {}
+  explicit ReadDir(::quon::alloc::sync::Arc<InnerReadDir> inner) : inner_(::std::move(inner)) {}
   QUON_EXPORT Option<io::Result<DirEntry>> next();
   path::Path root() const { return inner_->root.as_path(); }
 
  private:
-  alloc::sync::Arc<InnerReadDir> inner_;
+  ::quon::alloc::sync::Arc<InnerReadDir> inner_;
   bool end_of_stream_ = false;
 };
 

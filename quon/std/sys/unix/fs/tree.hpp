@@ -3,8 +3,8 @@
 // Operations on whole trees and files: removing a directory tree and
 // copying one file.
 //
-//     QUON_TRY(fs::remove_dir_all(dir));     // a symbolic link is removed, never followed
-//     u64 n = QUON_TRY(fs::copy(from, to));  // the bytes copied
+//     QUON_TRY(fs::remove_dir_all("/tmp/old"));     // a symbolic link is removed, never followed
+//     u64 n = QUON_TRY(fs::copy("/tmp/a", "/tmp/b"));  // the bytes copied
 #pragma once
 
 #include "quon/config.hpp"

@@ -4,7 +4,7 @@
 //     Command cmd(OsStr("sh"));
 //     cmd.arg(OsStr("-c"));
 //     cmd.arg(OsStr("echo hi"));
-//     auto [process, pipes] = QUON_TRY(cmd.spawn(Stdio::make_pipe(), false));
+//     auto [process, pipes] = QUON_TRY(cmd.spawn(Stdio::Kind::MakePipe, false));
 //
 // A text with a NUL is kept as "<string-with-nul>" and marks the command,
 // so that starting it fails before any process is made.
@@ -31,9 +31,9 @@
 
 namespace quon::std::sys::unix::process {
 
-using alloc::boxed::Box;
-using alloc::boxed::BoxedSlice;
-using alloc::ffi::CString;
+using ::quon::alloc::boxed::Box;
+using ::quon::alloc::boxed::BoxedSlice;
+using ::quon::alloc::ffi::CString;
 using core::ffi::CStr;
 using fd::FileDesc;
 using fd::RawFd;

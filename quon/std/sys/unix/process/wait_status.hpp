@@ -3,9 +3,9 @@
 // marks a core dump), 0x7F for a stop (signal in the next byte); 0xFFFF is
 // a continue.
 //
-//     wait_status::code(0x100);            // Some(1)
-//     wait_status::signal(0x86);           // Some(6), and core_dumped is true
-//     wait_status::signal_name(9);         // " (SIGKILL)"
+//     Option<i32> code = wait_status::code(0x100);   // Some(1)
+//     Option<i32> sig = wait_status::signal(0x86);   // Some(6), and core_dumped is true
+//     Str name = wait_status::signal_name(9);        // " (SIGKILL)"
 #pragma once
 
 #include "quon/config.hpp"

@@ -5,7 +5,6 @@
 
 #include "quon/core/panicking.hpp"
 #include "quon/core/panicking/assertion.hpp"
-#include "quon/std/sys/unix/darwin/pthread.hpp"
 
 namespace quon::std::sys::unix::thread::guard {
 
@@ -21,12 +20,18 @@ usize page_size() {
   return page != 0 ? page : static_cast<usize>(::sysconf(_SC_PAGESIZE));
 }
 
-// The lowest address of the calling thread's stack.
+// The lowest address of the calling thread's stack: the top less the size,
+// from one `pthread_getattr_np`, which for the main thread reads the stack's
+// mapping and limit (macOS asks for the top and the size apart).
 Option<usize> stack_lowest() {
-  pthread_t self = ::pthread_self();
-  auto top = reinterpret_cast<usize>(darwin::pthread_get_stackaddr_np(self));
-  if (top == 0) return None;
-  return Some(top - darwin::pthread_get_stacksize_np(self));
+  pthread_attr_t attr;
+  if (::pthread_getattr_np(::pthread_self(), &attr) != 0) return None;
+  void* lowest = nullptr;
+  size_t size = 0;
+  const int got = ::pthread_attr_getstack(&attr, &lowest, &size);
+  (void)::pthread_attr_destroy(&attr);
+  if (got != 0 || lowest == nullptr) return None;
+  return Some(reinterpret_cast<usize>(lowest));
 }
 
 }  // namespace

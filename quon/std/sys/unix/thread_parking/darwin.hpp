@@ -1,6 +1,7 @@
 // The parker inside every thread handle: its owner waits in `park` until
 // another thread grants it the one token with `unpark`.
 //
+//     Parker parker;
 //     parker.unpark();                    // any thread
 //     parker.park();                      // owner: returns once a token is there
 //     parker.park_timeout(Duration::from_millis(5));
