@@ -14,52 +14,48 @@ namespace quon::core::slice::memchr {
 
 namespace {
 
-// Spans shorter than one SSE2 block: an exact zero-byte mask over 8-byte words.
-constexpr u64 LOW7 = 0x7F7F7F7F7F7F7F7F;
-constexpr u64 LO = 0x0101010101010101;
+using arch::Avx2;
+using arch::Sse2;
 
-QUON_INLINE u64 load_u64(const u8* p) {
-  u64 w;
-  __builtin_memcpy(&w, p, 8);
+QUON_INLINE u32 load_u32(const u8* p) {
+  u32 w;
+  __builtin_memcpy(&w, p, 4);
   return w;
 }
 
-// Bit 8k+7 set exactly when byte k of `w` equals x (no false positives, unlike
-// the borrow test, so the highest bit is as exact as the lowest).
-QUON_INLINE u64 equal_bytes(u64 w, u8 x) {
-  u64 v = w ^ (LO * x);
-  return ~(((v & LOW7) + LOW7) | v | LOW7);
+QUON_INLINE __m128i load_u64(const u8* p) {
+  return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
 }
 
-Option<usize> small_forward(u8 x, const u8* p, usize n) {
-  if (n >= 8) {
-    if (u64 m = equal_bytes(load_u64(p), x)) return Some(static_cast<usize>(__builtin_ctzll(m)) / 8);
-    if (u64 m = equal_bytes(load_u64(p + n - 8), x))
-      return Some(n - 8 + static_cast<usize>(__builtin_ctzll(m)) / 8);
-    return None;
-  }
-  for (usize i = 0; i < n; ++i)
-    if (p[i] == x) return Some(i);
-  return None;
+// Bit k set exactly when p[k] == x, for spans of 16 to 32 bytes: two blocks
+// overlapping in the middle, so no byte outside the span is read.
+QUON_INLINE u32 pair_mask(__m128i needle, const u8* p, usize n) {
+  u32 head = Sse2::mask(Sse2::eq(Sse2::loadu(p), needle));
+  u32 tail = Sse2::mask(Sse2::eq(Sse2::loadu(p + n - 16), needle));
+  return head | tail << (n - 16);
 }
 
-Option<usize> small_backward(u8 x, const u8* p, usize n) {
+// The same for spans under 16 bytes, read as two overlapping pieces of the
+// widest size that fits.
+QUON_INLINE u32 short_mask(u8 x, const u8* p, usize n) {
   if (n >= 8) {
-    if (u64 m = equal_bytes(load_u64(p + n - 8), x))
-      return Some(n - 8 + (63 - static_cast<usize>(__builtin_clzll(m))) / 8);
-    if (u64 m = equal_bytes(load_u64(p), x)) return Some((63 - static_cast<usize>(__builtin_clzll(m))) / 8);
-    return None;
+    __m128i pair = _mm_unpacklo_epi64(load_u64(p), load_u64(p + n - 8));
+    u32 m = Sse2::mask(Sse2::eq(pair, Sse2::splat(x)));
+    return (m & 0xFF) | (m >> 8) << (n - 8);
   }
-  for (usize i = n; i > 0; --i)
-    if (p[i - 1] == x) return Some(i - 1);
-  return None;
+  if (n >= 4) {
+    __m128i pair = _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(load_u32(p))),
+                                      _mm_cvtsi32_si128(static_cast<int>(load_u32(p + n - 4))));
+    u32 m = Sse2::mask(Sse2::eq(pair, Sse2::splat(x)));
+    return (m & 0xF) | (m >> 4 & 0xF) << (n - 4);
+  }
+  if (n == 0) return 0;
+  // First, middle and last byte cover one to three.
+  return u32{p[0] == x} | u32{p[n / 2] == x} << (n / 2) | u32{p[n - 1] == x} << (n - 1);
 }
 
 QUON_INLINE usize lowest(u32 mask) { return static_cast<usize>(__builtin_ctz(mask)); }
 QUON_INLINE usize highest(u32 mask) { return 31 - static_cast<usize>(__builtin_clz(mask)); }
-
-using arch::Avx2;
-using arch::Sse2;
 
 // Requires n >= V::WIDTH. Four aligned blocks per step on long spans.
 template <class V>
@@ -120,21 +116,14 @@ QUON_INLINE Option<usize> vector_backward(u8 x, const u8* p, usize n) {
 
 using Search = Option<usize> (*)(u8, const u8*, usize);
 
-Option<usize> forward_sse2(u8 x, const u8* p, usize n) {
-  if (n < Sse2::WIDTH) return small_forward(x, p, n);
-  return vector_forward<Sse2>(x, p, n);
-}
-Option<usize> backward_sse2(u8 x, const u8* p, usize n) {
-  if (n < Sse2::WIDTH) return small_backward(x, p, n);
-  return vector_backward<Sse2>(x, p, n);
-}
+// Past the short spans that `memchr` and `memrchr` settle themselves.
+Option<usize> forward_sse2(u8 x, const u8* p, usize n) { return vector_forward<Sse2>(x, p, n); }
+Option<usize> backward_sse2(u8 x, const u8* p, usize n) { return vector_backward<Sse2>(x, p, n); }
 #if QUON_AVX2_PATHS
 QUON_AVX2 Option<usize> forward_avx2(u8 x, const u8* p, usize n) {
-  if (n < Avx2::WIDTH) return forward_sse2(x, p, n);
   return vector_forward<Avx2>(x, p, n);
 }
 QUON_AVX2 Option<usize> backward_avx2(u8 x, const u8* p, usize n) {
-  if (n < Avx2::WIDTH) return backward_sse2(x, p, n);
   return vector_backward<Avx2>(x, p, n);
 }
 #else
@@ -161,19 +150,22 @@ Option<usize> backward_resolve(u8 x, const u8* p, usize n) {
 
 }  // namespace
 
-// Spans of up to 32 bytes, and hits in the first 16, are settled here without
-// the indirect call: the character searcher and `split` mostly stop early.
+// Spans of up to 32 bytes, and hits in the first (last) 16 of longer ones,
+// are settled here without the indirect call: the character searcher and
+// `split` mostly stop early.
 Option<usize> memchr(u8 x, Slice<const u8> text) {
   const u8* p = text.as_ptr();
   usize n = text.len();
-  if (n < Sse2::WIDTH) return small_forward(x, p, n);
   const __m128i needle = Sse2::splat(x);
-  if (u32 m = Sse2::mask(Sse2::eq(Sse2::loadu(p), needle))) return Some(lowest(m));
-  if (n <= 2 * Sse2::WIDTH) {
-    if (u32 m = Sse2::mask(Sse2::eq(Sse2::loadu(p + n - Sse2::WIDTH), needle)))
-      return Some(n - Sse2::WIDTH + lowest(m));
+  if (QUON_LIKELY(n - Sse2::WIDTH <= Sse2::WIDTH)) {
+    if (u32 m = pair_mask(needle, p, n)) return Some(lowest(m));
     return None;
   }
+  if (n < Sse2::WIDTH) {
+    if (u32 m = short_mask(x, p, n)) return Some(lowest(m));
+    return None;
+  }
+  if (u32 m = Sse2::mask(Sse2::eq(Sse2::loadu(p), needle))) return Some(lowest(m));
   return __atomic_load_n(&forward_impl, __ATOMIC_RELAXED)(x, p, n);
 }
 
@@ -182,14 +174,17 @@ Option<usize> memchr_aligned(u8 x, Slice<const u8> text) { return memchr(x, text
 Option<usize> memrchr(u8 x, Slice<const u8> text) {
   const u8* p = text.as_ptr();
   usize n = text.len();
-  if (n < Sse2::WIDTH) return small_backward(x, p, n);
   const __m128i needle = Sse2::splat(x);
-  if (u32 m = Sse2::mask(Sse2::eq(Sse2::loadu(p + n - Sse2::WIDTH), needle)))
-    return Some(n - Sse2::WIDTH + highest(m));
-  if (n <= 2 * Sse2::WIDTH) {
-    if (u32 m = Sse2::mask(Sse2::eq(Sse2::loadu(p), needle))) return Some(highest(m));
+  if (QUON_LIKELY(n - Sse2::WIDTH <= Sse2::WIDTH)) {
+    if (u32 m = pair_mask(needle, p, n)) return Some(highest(m));
     return None;
   }
+  if (n < Sse2::WIDTH) {
+    if (u32 m = short_mask(x, p, n)) return Some(highest(m));
+    return None;
+  }
+  if (u32 m = Sse2::mask(Sse2::eq(Sse2::loadu(p + n - Sse2::WIDTH), needle)))
+    return Some(n - Sse2::WIDTH + highest(m));
   return __atomic_load_n(&backward_impl, __ATOMIC_RELAXED)(x, p, n);
 }
 

@@ -289,6 +289,30 @@ TEST(StrPattern, ContainsAtEveryPositionAndHaystackLength) {
   }
 }
 
+// The filter first covers the positions before an aligned address: a match,
+// or a run of failing candidates, there or just past it, at every alignment.
+TEST(StrPattern, FindsAndHandsOverAtEveryAlignment) {
+  std::string periodic;
+  while (periodic.size() < 600) periodic += "ab";
+  std::string broken = periodic.substr(0, 41);
+  broken[20] = 'c';
+  alignas(64) char buffer[64 + 700];
+  for (size_t shift = 0; shift < 64; ++shift) {
+    for (size_t at : {size_t{0}, size_t{5}, size_t{31}, size_t{32}, size_t{33}, size_t{63},
+                      size_t{200}, size_t{500}}) {
+      for (const std::string& needle : {std::string("xyz"), std::string("q"), broken}) {
+        std::string hay = needle == broken ? periodic : std::string(600, 'a');
+        if (at % 2 == 0 || needle != broken) hay.replace(at, needle.size(), needle);
+        memcpy(buffer + shift, hay.data(), hay.size());
+        std::string_view placed(buffer + shift, hay.size());
+        SCOPED_TRACE(testing::Message() << "shift " << shift << " at " << at << " " << needle);
+        ASSERT_EQ(opt(str(placed).find(str(needle))), opt(placed.find(needle)));
+        ASSERT_EQ(str(placed).contains(str(needle)), placed.find(needle) != std::string_view::npos);
+      }
+    }
+  }
+}
+
 TEST(StrPattern, ContainsEdgeCases) {
   struct Case {
     const char* hay;
@@ -384,6 +408,47 @@ TEST(SearchSteps, CoverTheHaystackOnCharacterBoundaries) {
     Char c = pattern::utf8::char_at(str(one), 0).c;
     check_steps(pattern::CharSearcher(h, c), pattern::CharSearcher(h, c), hay, one);
     if (HasFatalFailure()) return;
+  }
+}
+
+// `next_match` runs the vector filter and sets Two-Way up only when it must;
+// calls from either end interleaved with it must see the searcher just as
+// plain stepping leaves it. The "ab" texts with a broken periodic needle make
+// the filter hand over to Two-Way part way.
+TEST(SearchSteps, FilteredMatchesInterleaveWithSteppingFromEitherEnd) {
+  std::mt19937_64 rng(17);
+  for (int round = 0; round < 4000; ++round) {
+    std::string hay, needle;
+    if (round % 2) {
+      hay = random_text(rng, MIXED, rng() % 80);
+      needle = random_text(rng, MIXED, 1 + rng() % 3);
+    } else {
+      for (size_t k = 40 + rng() % 400; k > 0; --k) hay += "ab";
+      needle = hay.substr(0, 2 + rng() % 60);
+      if (rng() % 2) needle[needle.size() / 2] = 'c';
+      if (rng() % 2) hay.replace(rng() % (hay.size() - needle.size()), needle.size(), needle);
+    }
+    Str h = str(hay), n = str(needle);
+    pattern::StrSearcher filtered(h, n), stepped(h, n);
+    SCOPED_TRACE(testing::Message() << "haystack \"" << hay << "\" needle \"" << needle << "\"");
+    for (int call = 0; call < 10; ++call) {
+      switch (rng() % 4) {
+        case 0:
+          ASSERT_EQ(filtered.next_match(), pattern::next_of_kind(SearchStep::Kind::Match, [&] {
+                      return stepped.next();
+                    }));
+          break;
+        case 1:
+          ASSERT_EQ(filtered.next(), stepped.next());
+          break;
+        case 2:
+          ASSERT_EQ(filtered.next_back(), stepped.next_back());
+          break;
+        default:
+          ASSERT_EQ(filtered.next_match_back(), stepped.next_match_back());
+          break;
+      }
+    }
   }
 }
 

@@ -26,7 +26,7 @@ SearchStep CharSearcher::next() {
 
 // `finger_` may rest inside a character between rounds (memchr found a byte of
 // another character); it is on a boundary whenever this returns.
-Option<Span> CharSearcher::next_match() {
+Option<Span> CharSearcher::next_match_by_memchr() {
   const u8* bytes = haystack_.as_ptr();
   u8 last_byte = utf8_encoded_[utf8_size_ - 1];
   while (finger_ < finger_back_) {

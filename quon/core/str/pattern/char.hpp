@@ -12,6 +12,7 @@
 #pragma once
 
 #include "quon/config.hpp"
+#include "quon/core/arch/byte_mask.hpp"
 #include "quon/core/char_/char.hpp"
 #include "quon/core/option.hpp"
 #include "quon/core/str/pattern/searcher.hpp"
@@ -34,13 +35,28 @@ class CharSearcher {
 
   // The character at the front: a match or a one-character reject.
   QUON_EXPORT SearchStep next();
-  QUON_EXPORT Option<Span> next_match();
+  // An ASCII character in the next 16 bytes is found inline: `split` and
+  // `find` on short pieces then make no call at all.
+  Option<Span> next_match() {
+    if (utf8_size_ == 1 && finger_ + 16 <= finger_back_) {
+      u32 hits = arch::equal_mask16(haystack_.as_ptr() + finger_, utf8_encoded_[0]);
+      if (hits != 0) {
+        usize at = finger_ + static_cast<usize>(__builtin_ctz(hits));
+        finger_ = at + 1;
+        return Some(Span{at, at + 1});
+      }
+      finger_ += 16;
+    }
+    return next_match_by_memchr();
+  }
   QUON_EXPORT Option<Span> next_reject();
   QUON_EXPORT SearchStep next_back();
   QUON_EXPORT Option<Span> next_match_back();
   QUON_EXPORT Option<Span> next_reject_back();
 
  private:
+  QUON_EXPORT Option<Span> next_match_by_memchr();
+
   Str haystack_;
   usize finger_;       // where the forward search resumes
   usize finger_back_;  // where the backward search resumes (exclusive)

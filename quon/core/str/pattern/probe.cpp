@@ -20,17 +20,26 @@ QUON_INLINE u32 load_u32(const u8* p) {
   return w;
 }
 
-// `a[0, n) == b[0, n)`: bytes below 4, else 4-byte words, the last one
-// ending at `n` (it may overlap the one before).
+QUON_INLINE bool same16(const u8* a, const u8* b) {
+  return arch::Sse2::mask(arch::Sse2::eq(arch::Sse2::loadu(a), arch::Sse2::loadu(b))) == 0xFFFF;
+}
+
+// `a[0, n) == b[0, n)`: bytes below 4, 4-byte words below 16, else 16-byte
+// blocks; the last word or block ends at `n` (it may overlap the one before).
 QUON_INLINE bool small_equal(const u8* a, const u8* b, usize n) {
   if (n < 4) {
     for (usize i = 0; i < n; ++i)
       if (a[i] != b[i]) return false;
     return true;
   }
-  for (usize i = 0; i + 4 < n; i += 4)
-    if (load_u32(a + i) != load_u32(b + i)) return false;
-  return load_u32(a + n - 4) == load_u32(b + n - 4);
+  if (n < 16) {
+    for (usize i = 0; i + 4 < n; i += 4)
+      if (load_u32(a + i) != load_u32(b + i)) return false;
+    return load_u32(a + n - 4) == load_u32(b + n - 4);
+  }
+  for (usize i = 0; i + 16 < n; i += 16)
+    if (!same16(a + i, b + i)) return false;
+  return same16(a + n - 16, b + n - 16);
 }
 
 // The filter for one vector width `V`: candidates of 64 haystack positions
@@ -74,27 +83,52 @@ class VectorProbe {
     return false;
   }
 
+  // Byte j set where `hay[i + j]` is the needle's first byte, for j < `len`.
+  QUON_INLINE typename V::Vec firsts(usize i, usize len) const {
+    typename V::Vec any = V::eq(V::loadu(hay_ + i), first_);
+    for (usize k = W; k < len; k += W) any = V::either(any, V::eq(V::loadu(hay_ + i + k), first_));
+    return any;
+  }
+
+  // Checks the candidates among the 64 positions from `i`, the masks built
+  // only when one exists; true when the search ends there, with `out`.
+  QUON_INLINE bool block(usize i, Outcome& out) {
+    typename V::Vec any = hits(i);
+    for (usize k = W; k < 64; k += W) any = V::either(any, hits(i + k));
+    if (!V::any(any)) return false;
+    u64 candidates = 0;
+    for (usize k = 0; k < 64; k += W) candidates |= mask(i + k) << k;
+    usize found = 0;
+    if (check(i, candidates, found))
+      out = {Outcome::Kind::Found, found};
+    else if (gave_up_)
+      out = {Outcome::Kind::GaveUp, i};
+    else
+      return false;
+    return true;
+  }
+
   // Requires m - from >= n + W - 1, so that every load stays inside the haystack.
   QUON_INLINE Outcome find(usize m) {
     usize tail = n_ - 1;
     usize i = from_, found = 0;
-    while (i + tail + 64 < m) {
-      // The first byte alone over the whole block (a rare first byte then
-      // costs no more than `memchr`), both bytes only when it occurs, and the
-      // masks only when a candidate does.
-      typename V::Vec firsts = V::eq(V::loadu(hay_ + i), first_);
-      for (usize k = W; k < 64; k += W) firsts = V::either(firsts, V::eq(V::loadu(hay_ + i + k), first_));
-      typename V::Vec any = firsts;
-      if (V::any(firsts)) {
-        any = hits(i);
-        for (usize k = W; k < 64; k += W) any = V::either(any, hits(i + k));
-      }
-      if (V::any(any)) {
-        u64 candidates = 0;
-        for (usize k = 0; k < 64; k += W) candidates |= mask(i + k) << k;
-        if (check(i, candidates, found)) return {Outcome::Kind::Found, found};
-        if (gave_up_) return {Outcome::Kind::GaveUp, i};
-      }
+    // Positions up to the first aligned address; the blocks from there on
+    // then never load across a cache line.
+    if (usize misaligned = reinterpret_cast<usize>(hay_ + i) & (W - 1)) {
+      usize ahead = W - misaligned;
+      if (check(i, mask(i) & ((u64{1} << ahead) - 1), found)) return {Outcome::Kind::Found, found};
+      if (gave_up_) return {Outcome::Kind::GaveUp, i};
+      i += ahead;
+    }
+    // The first byte alone over 128 positions at a time (a rare first byte
+    // then costs no more than `memchr`), both bytes only where it occurs.
+    Outcome out;
+    while (i + tail + 128 < m) {
+      if (V::any(firsts(i, 128)) && (block(i, out) || block(i + 64, out))) return out;
+      i += 128;
+    }
+    if (i + tail + 64 < m) {
+      if (V::any(firsts(i, 64)) && block(i, out)) return out;
       i += 64;
     }
     while (i + tail + W < m) {

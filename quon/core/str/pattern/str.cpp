@@ -1,5 +1,3 @@
-#include <memory>
-
 #include "quon/core/str/pattern.hpp"
 #include "quon/core/str/pattern/probe.hpp"
 
@@ -79,6 +77,36 @@ u64 byteset_of(const u8* bytes, usize n) {
   u64 set = 0;
   for (usize i = 0; i < n; ++i) set |= u64{1} << (bytes[i] & 63);
   return set;
+}
+
+// The needle's constants; the cursors are left as they are. Out of line: the
+// filter's fast path in `next_match` never needs it.
+QUON_NOINLINE void set_up(TwoWaySearcher& t, Slice<const u8> needle) {
+  const u8* pat = needle.as_ptr();
+  usize n = needle.len();
+  Suffix a = maximal_suffix(pat, n, false);
+  Suffix b = maximal_suffix(pat, n, true);
+  Suffix crit = a.left > b.left ? a : b;
+  t.crit_pos = crit.left;
+  t.period = crit.period;
+
+  if (__builtin_memcmp(pat, pat + t.period, t.crit_pos) == 0) {
+    // The needle repeats with `period`: remember how much of it is known to
+    // match after a shift.
+    usize back_a = reverse_maximal_suffix(pat, n, t.period, false);
+    usize back_b = reverse_maximal_suffix(pat, n, t.period, true);
+    t.crit_pos_back = n - (back_a > back_b ? back_a : back_b);
+    t.byteset = byteset_of(pat, t.period);
+    t.memory = 0;
+    t.memory_back = n;
+  } else {
+    // No useful period: shift past the larger half.
+    t.crit_pos_back = t.crit_pos;
+    t.period = (t.crit_pos > n - t.crit_pos ? t.crit_pos : n - t.crit_pos) + 1;
+    t.byteset = byteset_of(pat, n);
+    t.memory = LONG_PERIOD;
+    t.memory_back = LONG_PERIOD;
+  }
 }
 
 // One forward step. With `REJECTS` every shift is reported as a reject (possibly
@@ -189,39 +217,13 @@ Option<Span> probe::two_way_next(TwoWaySearcher& t, Slice<const u8> hay, Slice<c
 }
 
 TwoWaySearcher::TwoWaySearcher(Slice<const u8> needle, usize haystack_len)
-    : position(0), end(haystack_len) {
-  const u8* pat = needle.as_ptr();
-  usize n = needle.len();
-  Suffix a = maximal_suffix(pat, n, false);
-  Suffix b = maximal_suffix(pat, n, true);
-  Suffix crit = a.left > b.left ? a : b;
-  crit_pos = crit.left;
-  period = crit.period;
-
-  if (__builtin_memcmp(pat, pat + period, crit_pos) == 0) {
-    // The needle repeats with `period`: remember how much of it is known to
-    // match after a shift.
-    usize back_a = reverse_maximal_suffix(pat, n, period, false);
-    usize back_b = reverse_maximal_suffix(pat, n, period, true);
-    crit_pos_back = n - (back_a > back_b ? back_a : back_b);
-    byteset = byteset_of(pat, period);
-    memory = 0;
-    memory_back = n;
-  } else {
-    // No useful period: shift past the larger half.
-    crit_pos_back = crit_pos;
-    period = (crit_pos > n - crit_pos ? crit_pos : n - crit_pos) + 1;
-    byteset = byteset_of(pat, n);
-    memory = LONG_PERIOD;
-    memory_back = LONG_PERIOD;
-  }
+    : TwoWaySearcher(deferred(haystack_len)) {
+  set_up(*this, needle);
 }
 
-StrSearcher::StrSearcher(Str haystack, Str needle) : haystack_(haystack), needle_(needle) {
-  if (needle.is_empty())
-    ::std::construct_at(&empty_, EmptyNeedle{0, haystack.len(), true, true, false});
-  else
-    ::std::construct_at(&two_way_, needle.as_bytes(), haystack.len());
+TwoWaySearcher& StrSearcher::two_way() {
+  if (!two_way_.is_set_up()) set_up(two_way_, needle_.as_bytes());
+  return two_way_;
 }
 
 SearchStep StrSearcher::next() {
@@ -239,7 +241,7 @@ SearchStep StrSearcher::next() {
     e.position += utf8::char_at(haystack_, at).len;
     return SearchStep::reject(at, e.position);
   }
-  TwoWaySearcher& t = two_way_;
+  TwoWaySearcher& t = two_way();
   if (t.position == haystack_.len()) return SearchStep::done();
   SearchStep step = forward<true>(t, haystack_, needle_);
   if (step.kind == SearchStep::Kind::Reject) {
@@ -267,7 +269,7 @@ Option<Span> StrSearcher::next_match() {
   }
   t.position = o.at;  // the end when absent
   if (o.kind == probe::Outcome::Kind::Absent) return None;
-  return probe::two_way_next(t, haystack_.as_bytes(), needle_.as_bytes());
+  return probe::two_way_next(two_way(), haystack_.as_bytes(), needle_.as_bytes());
 }
 
 Option<Span> StrSearcher::next_reject() {
@@ -289,7 +291,7 @@ SearchStep StrSearcher::next_back() {
     e.end -= utf8::char_before(haystack_, at).len;
     return SearchStep::reject(e.end, at);
   }
-  TwoWaySearcher& t = two_way_;
+  TwoWaySearcher& t = two_way();
   if (t.end == 0) return SearchStep::done();
   SearchStep step = backward<true>(t, haystack_, needle_);
   if (step.kind == SearchStep::Kind::Reject) {
@@ -302,7 +304,7 @@ SearchStep StrSearcher::next_back() {
 Option<Span> StrSearcher::next_match_back() {
   if (needle_.is_empty())
     return next_of_kind(SearchStep::Kind::Match, [this] { return next_back(); });
-  return as_match(backward<false>(two_way_, haystack_, needle_));
+  return as_match(backward<false>(two_way(), haystack_, needle_));
 }
 
 Option<Span> StrSearcher::next_reject_back() {

@@ -14,6 +14,7 @@
 #pragma once
 
 #include "quon/config.hpp"
+#include "quon/core/construct_at.hpp"
 #include "quon/core/option.hpp"
 #include "quon/core/slice/slice.hpp"
 #include "quon/core/str/pattern/searcher.hpp"
@@ -33,6 +34,12 @@ struct EmptyNeedle {
 struct TwoWaySearcher {
   // Set up for `needle` (not empty) over a haystack of `haystack_len` bytes.
   QUON_EXPORT TwoWaySearcher(Slice<const u8> needle, usize haystack_len);
+  // The cursors alone: the needle's factorization waits until Two-Way first
+  // runs, since the vector filter ahead of it settles most searches.
+  static constexpr TwoWaySearcher deferred(usize haystack_len) {
+    return TwoWaySearcher(haystack_len);
+  }
+  bool is_set_up() const { return period != 0; }
 
   // False only when no needle byte shares the low six bits of `b`.
   bool byteset_contains(u8 b) const { return (byteset >> (b & 63)) & 1; }
@@ -47,13 +54,29 @@ struct TwoWaySearcher {
   usize end;            // backward cursor (exclusive)
   usize memory;         // needle prefix known to match at `position`
   usize memory_back;    // needle suffix known to match before `end`
+
+ private:
+  constexpr explicit TwoWaySearcher(usize haystack_len)
+      : crit_pos(0),
+        crit_pos_back(0),
+        period(0),
+        byteset(0),
+        position(0),
+        end(haystack_len),
+        memory(0),
+        memory_back(0) {}
 };
 
 class StrSearcher {
  public:
   static constexpr bool DOUBLE_ENDED = false;
 
-  QUON_EXPORT StrSearcher(Str haystack, Str needle);
+  StrSearcher(Str haystack, Str needle) : haystack_(haystack), needle_(needle) {
+    if (needle.is_empty())
+      ::std::construct_at(&empty_, EmptyNeedle{0, haystack.len(), true, true, false});
+    else
+      ::std::construct_at(&two_way_, TwoWaySearcher::deferred(haystack.len()));
+  }
 
   Str haystack() const { return haystack_; }
 
@@ -65,6 +88,9 @@ class StrSearcher {
   QUON_EXPORT Option<Span> next_reject_back();
 
  private:
+  // `two_way_`, its factorization done on first use.
+  TwoWaySearcher& two_way();
+
   Str haystack_;
   Str needle_;
   // `StrSearcherImpl`: `empty_` for an empty needle, `two_way_` otherwise.
