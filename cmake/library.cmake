@@ -70,6 +70,25 @@ if(NOT QUON_SANITIZE)
   target_link_libraries(quon PRIVATE c gcc_s gcc)
 endif()
 
+# The std layer's sources share one precompiled header of what most of them
+# include (parsing it is about a third of their compile time). The other
+# layers must not see it; the fuzz build compiles without it, so that every
+# source is still checked to include what it uses.
+if(NOT QUON_FUZZ)
+  file(GLOB_RECURSE QUON_STD_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/quon/std/*.cpp)
+  set(QUON_UNPRECOMPILED_SOURCES ${QUON_SOURCES})
+  list(REMOVE_ITEM QUON_UNPRECOMPILED_SOURCES ${QUON_STD_SOURCES})
+  set_source_files_properties(${QUON_UNPRECOMPILED_SOURCES} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+  target_precompile_headers(quon PRIVATE
+    <errno.h> <fcntl.h> <stdlib.h> <string.h> <sys/stat.h> <unistd.h> <atomic> <utility>
+    ${PROJECT_SOURCE_DIR}/quon/prelude.hpp
+    ${PROJECT_SOURCE_DIR}/quon/core/panicking/assertion.hpp
+    ${PROJECT_SOURCE_DIR}/quon/std/io/error/constants.hpp
+    ${PROJECT_SOURCE_DIR}/quon/std/panicking.hpp
+    ${PROJECT_SOURCE_DIR}/quon/std/sys/unix/cvt.hpp
+    ${PROJECT_SOURCE_DIR}/quon/std/sys_common/rtabort.hpp)
+endif()
+
 # Layering: core includes neither alloc, std nor std_detect; alloc does not
 # include std; std_detect includes neither alloc nor std.
 add_custom_command(
