@@ -66,7 +66,8 @@ std::vector<void*> library_frames() {
   dladdr(reinterpret_cast<void*>(&bt::Backtrace::force_capture), &self);
   for (const bt::BacktraceFrame& f : b.frames()) {
     Dl_info info;
-    if (dladdr(f.frame.ip(), &info) != 0 && info.dli_fbase == self.dli_fbase) frames.push_back(f.frame.ip());
+    if (dladdr(f.frame.ip(), &info) != 0 && info.dli_fbase == self.dli_fbase)
+      frames.push_back(f.frame.ip());
   }
   // A panic's frames in the library: hook, panic entry, formatting.
   for (void* fn : {reinterpret_cast<void*>(&quon::std::panicking::default_hook),
@@ -79,7 +80,8 @@ void resolve_warm(benchmark::State& state) {
   std::vector<void*> frames = library_frames();
   usize symbols = 0;
   for (auto _ : state) {
-    for (void* ip : frames) symbolize::resolve_address(ip, [&](const symbolize::Symbol&) { ++symbols; });
+    for (void* ip : frames)
+      symbolize::resolve_address(ip, [&](const symbolize::Symbol&) { ++symbols; });
   }
   benchmark::DoNotOptimize(symbols);
   state.SetItemsProcessed(state.iterations() * frames.size());  // items/s: frames per second
@@ -113,7 +115,8 @@ FirstResolution first_resolution_input() {
   in.library = self.dli_fname;
   char buf[32];
   for (void* ip : library_frames()) {
-    snprintf(buf, sizeof buf, "0x%zx", static_cast<size_t>(static_cast<char*>(ip) - static_cast<char*>(self.dli_fbase)));
+    snprintf(buf, sizeof buf, "0x%zx",
+             static_cast<size_t>(static_cast<char*>(ip) - static_cast<char*>(self.dli_fbase)));
     in.svmas.push_back(buf);
   }
   return in;
@@ -141,8 +144,12 @@ void first_llvm(benchmark::State& state) {
     if (spawn_and_wait(args) != 0) state.SkipWithError("llvm-symbolizer failed");
 }
 BENCHMARK(first_quon)->Name("first_resolution_process/quon")->Unit(benchmark::kMillisecond);
-BENCHMARK(first_addr2line)->Name("first_resolution_process/addr2line")->Unit(benchmark::kMillisecond);
-BENCHMARK(first_llvm)->Name("first_resolution_process/llvm-symbolizer")->Unit(benchmark::kMillisecond);
+BENCHMARK(first_addr2line)
+    ->Name("first_resolution_process/addr2line")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(first_llvm)
+    ->Name("first_resolution_process/llvm-symbolizer")
+    ->Unit(benchmark::kMillisecond);
 
 // The child of first_quon: resolves library offsets and prints them.
 int resolve_child(int argc, char** argv) {

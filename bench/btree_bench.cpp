@@ -69,7 +69,8 @@ namespace {
 
 using StdMap = std::map<u64, u64, std::less<u64>, CountingAllocator<std::pair<const u64, u64>>>;
 #ifdef QUON_BENCH_HAVE_ABSL
-using AbslMap = absl::btree_map<u64, u64, std::less<u64>, CountingAllocator<std::pair<const u64, u64>>>;
+using AbslMap =
+    absl::btree_map<u64, u64, std::less<u64>, CountingAllocator<std::pair<const u64, u64>>>;
 #endif
 
 // The three maps behind one interface.

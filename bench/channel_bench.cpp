@@ -74,8 +74,9 @@ template <int PRODUCERS>
 void unbounded_quon(benchmark::State& state) {
   for (auto _ : state) {
     auto [tx, rx] = mpsc::channel<u64>();
-    run_batch(PRODUCERS, [&] { return [tx = tx.clone()](u64 v) mutable { tx.send(v).unwrap(); }; },
-              [&] { return rx.recv().unwrap(); });
+    run_batch(
+        PRODUCERS, [&] { return [tx = tx.clone()](u64 v) mutable { tx.send(v).unwrap(); }; },
+        [&] { return rx.recv().unwrap(); });
   }
   finish(state);
 }
@@ -83,7 +84,8 @@ template <int PRODUCERS>
 void unbounded_mutex_deque(benchmark::State& state) {
   for (auto _ : state) {
     MutexQueue<u64> q;
-    run_batch(PRODUCERS, [&] { return [&q](u64 v) { q.push(v); }; }, [&] { return q.pop(); });
+    run_batch(
+        PRODUCERS, [&] { return [&q](u64 v) { q.push(v); }; }, [&] { return q.pop(); });
   }
   finish(state);
 }
@@ -91,11 +93,13 @@ template <int PRODUCERS>
 void unbounded_moodycamel(benchmark::State& state) {
   for (auto _ : state) {
     moodycamel::BlockingConcurrentQueue<u64> q;
-    run_batch(PRODUCERS, [&] { return [&q](u64 v) { q.enqueue(v); }; }, [&] {
-      u64 v;
-      q.wait_dequeue(v);
-      return v;
-    });
+    run_batch(
+        PRODUCERS, [&] { return [&q](u64 v) { q.enqueue(v); }; },
+        [&] {
+          u64 v;
+          q.wait_dequeue(v);
+          return v;
+        });
   }
   finish(state);
 }
@@ -129,8 +133,9 @@ constexpr usize BOUND = 1024;
 void bounded_quon(benchmark::State& state) {
   for (auto _ : state) {
     auto [tx, rx] = mpsc::sync_channel<u64>(BOUND);
-    run_batch(1, [&] { return [tx = tx.clone()](u64 v) mutable { tx.send(v).unwrap(); }; },
-              [&] { return rx.recv().unwrap(); });
+    run_batch(
+        1, [&] { return [tx = tx.clone()](u64 v) mutable { tx.send(v).unwrap(); }; },
+        [&] { return rx.recv().unwrap(); });
   }
   finish(state);
 }
@@ -138,7 +143,8 @@ void bounded_quon(benchmark::State& state) {
 void bounded_atomic_queue(benchmark::State& state) {
   for (auto _ : state) {
     atomic_queue::AtomicQueueB<u64> q(BOUND);
-    run_batch(1, [&] { return [&q](u64 v) { q.push(v); }; }, [&] { return q.pop(); });
+    run_batch(
+        1, [&] { return [&q](u64 v) { q.push(v); }; }, [&] { return q.pop(); });
   }
   finish(state);
 }
@@ -146,7 +152,12 @@ void bounded_boost_lockfree(benchmark::State& state) {
   for (auto _ : state) {
     boost::lockfree::queue<u64, boost::lockfree::capacity<BOUND - 1>> q;
     run_batch(
-        1, [&] { return [&q](u64 v) { while (!q.push(v)) std::this_thread::yield(); }; },
+        1,
+        [&] {
+          return [&q](u64 v) {
+            while (!q.push(v)) std::this_thread::yield();
+          };
+        },
         [&] {
           u64 v;
           while (!q.pop(v)) std::this_thread::yield();
@@ -156,8 +167,14 @@ void bounded_boost_lockfree(benchmark::State& state) {
   finish(state);
 }
 BENCHMARK(bounded_quon)->Name("bounded1024/quon")->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(bounded_atomic_queue)->Name("bounded1024/atomic_queue")->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(bounded_boost_lockfree)->Name("bounded1024/boost_lockfree")->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(bounded_atomic_queue)
+    ->Name("bounded1024/atomic_queue")
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(bounded_boost_lockfree)
+    ->Name("bounded1024/boost_lockfree")
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 // One thread, a send then a receive: the cost without contention.
 void uncontended_quon(benchmark::State& state) {
@@ -255,7 +272,13 @@ void rendezvous_mutex_condvar(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * ROUND_TRIPS);
 }
-BENCHMARK(rendezvous_quon)->Name("rendezvous_round_trip/quon")->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(rendezvous_mutex_condvar)->Name("rendezvous_round_trip/mutex_condvar")->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(rendezvous_quon)
+    ->Name("rendezvous_round_trip/quon")
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(rendezvous_mutex_condvar)
+    ->Name("rendezvous_round_trip/mutex_condvar")
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -22,7 +22,8 @@ using quon::std::ffi::OsStr;
 namespace {
 
 OsStr os(const std::string& s) {
-  return OsStr::from_bytes(Slice<const u8>::from_raw_parts(reinterpret_cast<const u8*>(s.data()), s.size()));
+  return OsStr::from_bytes(
+      Slice<const u8>::from_raw_parts(reinterpret_cast<const u8*>(s.data()), s.size()));
 }
 
 // One scratch directory for the whole run.
@@ -40,7 +41,8 @@ std::string make_file(const std::string& name, size_t size) {
   const std::string path = scratch() + "/" + name;
   std::string data(size, 'q');
   int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  for (size_t done = 0; done < size;) done += static_cast<size_t>(write(fd, data.data() + done, size - done));
+  for (size_t done = 0; done < size;)
+    done += static_cast<size_t>(write(fd, data.data() + done, size - done));
   close(fd);
   return path;
 }
@@ -101,17 +103,22 @@ void copy_1g_quon(benchmark::State& state) {
 void copy_1g_filesystem(benchmark::State& state) {
   const std::string from = make_file("big", GIB), to = scratch() + "/big_copy";
   for (auto _ : state)
-    benchmark::DoNotOptimize(std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing));
+    benchmark::DoNotOptimize(
+        std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing));
 }
 BENCHMARK(copy_1g_quon)->Name("copy_1g/quon")->Unit(benchmark::kMillisecond)->Iterations(4);
-BENCHMARK(copy_1g_filesystem)->Name("copy_1g/filesystem")->Unit(benchmark::kMillisecond)->Iterations(4);
+BENCHMARK(copy_1g_filesystem)
+    ->Name("copy_1g/filesystem")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(4);
 
 // A directory of 10,000 files, listed with each entry's type.
 const std::string& wide_dir() {
   static const std::string dir = [] {
     const std::string d = scratch() + "/wide";
     mkdir(d.c_str(), 0755);
-    for (int i = 0; i < 10'000; ++i) close(open((d + "/entry" + std::to_string(i)).c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644));
+    for (int i = 0; i < 10'000; ++i)
+      close(open((d + "/entry" + std::to_string(i)).c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644));
     return d;
   }();
   return dir;
@@ -130,7 +137,8 @@ void list_10k_filesystem(benchmark::State& state) {
   const std::string& dir = wide_dir();
   for (auto _ : state) {
     usize files = 0;
-    for (const std::filesystem::directory_entry& e : std::filesystem::directory_iterator(dir)) files += e.is_regular_file();
+    for (const std::filesystem::directory_entry& e : std::filesystem::directory_iterator(dir))
+      files += e.is_regular_file();
     benchmark::DoNotOptimize(files);
   }
 }
@@ -144,7 +152,8 @@ std::string make_tree() {
   for (int d = 0; d < 100; ++d) {
     const std::string dir = root + "/d" + std::to_string(d);
     mkdir(dir.c_str(), 0755);
-    for (int f = 0; f < 100; ++f) close(open((dir + "/f" + std::to_string(f)).c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644));
+    for (int f = 0; f < 100; ++f)
+      close(open((dir + "/f" + std::to_string(f)).c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644));
   }
   return root;
 }
@@ -165,7 +174,13 @@ void remove_tree_filesystem(benchmark::State& state) {
     benchmark::DoNotOptimize(std::filesystem::remove_all(root));
   }
 }
-BENCHMARK(remove_tree_quon)->Name("remove_dir_all_10k/quon")->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(remove_tree_filesystem)->Name("remove_dir_all_10k/filesystem")->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(remove_tree_quon)
+    ->Name("remove_dir_all_10k/quon")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
+BENCHMARK(remove_tree_filesystem)
+    ->Name("remove_dir_all_10k/filesystem")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
 
 }  // namespace

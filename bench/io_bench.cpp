@@ -45,8 +45,8 @@ usize line_count() {
 void read_line_quon(benchmark::State& state) {
   const std::string& t = text();
   for (auto _ : state) {
-    io::BufReader<io::SliceReader> r(
-        BUF, io::SliceReader(Slice<const u8>::from_raw_parts(reinterpret_cast<const u8*>(t.data()), t.size())));
+    io::BufReader<io::SliceReader> r(BUF, io::SliceReader(Slice<const u8>::from_raw_parts(
+                                              reinterpret_cast<const u8*>(t.data()), t.size())));
     String line;
     usize lines = 0;
     for (;;) {

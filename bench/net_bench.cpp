@@ -114,14 +114,19 @@ void display_ntop(benchmark::State& state, const std::vector<A>& addrs) {
 
 std::vector<net::Ipv4Addr> ipv4_addrs() {
   std::vector<net::Ipv4Addr> out;
-  for (const std::string& t : ipv4_texts()) out.push_back(net::Ipv4Addr::parse_ascii(bytes(t)).unwrap());
+  for (const std::string& t : ipv4_texts())
+    out.push_back(net::Ipv4Addr::parse_ascii(bytes(t)).unwrap());
   return out;
 }
 
 void display_ipv4_quon(benchmark::State& s) { display_quon<net::Ipv4Addr, 15>(s, ipv4_addrs()); }
-void display_ipv4_ntop(benchmark::State& s) { display_ntop<net::Ipv4Addr, AF_INET>(s, ipv4_addrs()); }
+void display_ipv4_ntop(benchmark::State& s) {
+  display_ntop<net::Ipv4Addr, AF_INET>(s, ipv4_addrs());
+}
 void display_ipv6_quon(benchmark::State& s) { display_quon<net::Ipv6Addr, 39>(s, ipv6_addrs()); }
-void display_ipv6_ntop(benchmark::State& s) { display_ntop<net::Ipv6Addr, AF_INET6>(s, ipv6_addrs()); }
+void display_ipv6_ntop(benchmark::State& s) {
+  display_ntop<net::Ipv6Addr, AF_INET6>(s, ipv6_addrs());
+}
 
 struct Tcp {
   net::TcpListener listener;
@@ -181,7 +186,10 @@ void stream_chunks(benchmark::State& state, W&& write, R&& read) {
 void stream_tcp_quon(benchmark::State& state) {
   Tcp t = tcp_pair();
   stream_chunks(
-      state, [&](const u8* p, usize n) { return t.client.write(Slice<const u8>::from_raw_parts(p, n)).unwrap(); },
+      state,
+      [&](const u8* p, usize n) {
+        return t.client.write(Slice<const u8>::from_raw_parts(p, n)).unwrap();
+      },
       [&](u8* p, usize n) { return t.server.read(Slice<u8>::from_raw_parts(p, n)).unwrap(); });
 }
 
@@ -196,7 +204,10 @@ void stream_tcp_raw(benchmark::State& state) {
 void stream_socketpair_quon(benchmark::State& state) {
   unet::UnixStream::Pair p = unet::UnixStream::pair().unwrap();
   stream_chunks(
-      state, [&](const u8* d, usize n) { return p.first.write(Slice<const u8>::from_raw_parts(d, n)).unwrap(); },
+      state,
+      [&](const u8* d, usize n) {
+        return p.first.write(Slice<const u8>::from_raw_parts(d, n)).unwrap();
+      },
       [&](u8* d, usize n) { return p.second.read(Slice<u8>::from_raw_parts(d, n)).unwrap(); });
 }
 

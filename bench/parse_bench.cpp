@@ -43,13 +43,11 @@ const std::vector<std::string> LONG = make_texts([](Rng& rng) {
   return std::string(buf, static_cast<usize>(n));
 });
 // Integers of 1 to 19 digits, as floats.
-const std::vector<std::string> INTEGRAL = make_texts([](Rng& rng) {
-  return std::to_string(rng.next() >> (rng.next() % 64));
-});
+const std::vector<std::string> INTEGRAL =
+    make_texts([](Rng& rng) { return std::to_string(rng.next() >> (rng.next() % 64)); });
 const std::vector<std::string> U64 = INTEGRAL;
-const std::vector<std::string> I32 = make_texts([](Rng& rng) {
-  return std::to_string(static_cast<i32>(rng.next()) >> (rng.next() % 32));
-});
+const std::vector<std::string> I32 = make_texts(
+    [](Rng& rng) { return std::to_string(static_cast<i32>(rng.next()) >> (rng.next() % 32)); });
 
 usize total_bytes(const std::vector<std::string>& texts) {
   usize n = 0;

@@ -18,8 +18,10 @@ namespace {
 
 const std::string FILE_PATH = "/usr/local/share/doc/quon/examples/tour/README.md";
 // Two long paths that differ only in their last component.
-const std::string LONG_LEFT = "/home/build/work/projects/quon/library/std/src/sys/unix/darwin/crt_externs.cpp";
-const std::string LONG_RIGHT = "/home/build/work/projects/quon/library/std/src/sys/unix/darwin/crt_externs.hpp";
+const std::string LONG_LEFT =
+    "/home/build/work/projects/quon/library/std/src/sys/unix/darwin/crt_externs.cpp";
+const std::string LONG_RIGHT =
+    "/home/build/work/projects/quon/library/std/src/sys/unix/darwin/crt_externs.hpp";
 const std::string JOIN_BASE = "/var/lib/quon/cache/objects";
 const std::string JOIN_REL = "ab/cdef0123456789.o";
 

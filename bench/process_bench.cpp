@@ -30,7 +30,8 @@ void raw_posix_spawn_wait(const char* const* argv, int stdout_fd = -1) {
   posix_spawn_file_actions_init(&actions);
   if (stdout_fd >= 0) posix_spawn_file_actions_adddup2(&actions, stdout_fd, 1);
   pid_t pid;
-  if (posix_spawnp(&pid, argv[0], &actions, nullptr, const_cast<char* const*>(argv), environ) != 0) ::abort();
+  if (posix_spawnp(&pid, argv[0], &actions, nullptr, const_cast<char* const*>(argv), environ) != 0)
+    ::abort();
   posix_spawn_file_actions_destroy(&actions);
   int status;
   waitpid(pid, &status, 0);

@@ -29,9 +29,11 @@ const std::string LONG_PATH = [] {
 
 template <const std::string& PATH>
 void to_cstr_quon(benchmark::State& state) {
-  Slice<const u8> bytes = Slice<const u8>::from_raw_parts(reinterpret_cast<const u8*>(PATH.data()), PATH.size());
+  Slice<const u8> bytes =
+      Slice<const u8>::from_raw_parts(reinterpret_cast<const u8*>(PATH.data()), PATH.size());
   for (auto _ : state) {
-    io::Result<int> r = run_with_cstr(bytes, [](CStr c) -> io::Result<int> { return Ok(consume(c.as_ptr())); });
+    io::Result<int> r =
+        run_with_cstr(bytes, [](CStr c) -> io::Result<int> { return Ok(consume(c.as_ptr())); });
     benchmark::DoNotOptimize(r);
   }
 }

@@ -21,7 +21,8 @@ namespace {
 constexpr usize N = 1000000;
 
 enum class Input { Random, Sorted, Descending, Equal, OrganPipe };
-constexpr Input INPUTS[] = {Input::Random, Input::Sorted, Input::Descending, Input::Equal, Input::OrganPipe};
+constexpr Input INPUTS[] = {Input::Random, Input::Sorted, Input::Descending, Input::Equal,
+                            Input::OrganPipe};
 const char* name(Input in) {
   switch (in) {
     case Input::Random: return "random";
@@ -70,16 +71,18 @@ const int registered = [] {
     std::string unstable = std::string("sort_unstable/") + name(in) + "/";
     benchmark::RegisterBenchmark((unstable + "quon").c_str(), run<void (*)(std::vector<u64>&)>, in,
                                  [](std::vector<u64>& v) { view(v).sort_unstable(); });
-    benchmark::RegisterBenchmark((unstable + "std_sort").c_str(), run<void (*)(std::vector<u64>&)>, in,
-                                 [](std::vector<u64>& v) { std::sort(v.begin(), v.end()); });
+    benchmark::RegisterBenchmark((unstable + "std_sort").c_str(), run<void (*)(std::vector<u64>&)>,
+                                 in, [](std::vector<u64>& v) { std::sort(v.begin(), v.end()); });
 #ifdef QUON_BENCH_HAVE_PDQSORT
-    benchmark::RegisterBenchmark((unstable + "pdqsort_branchless").c_str(), run<void (*)(std::vector<u64>&)>,
-                                 in, [](std::vector<u64>& v) { pdqsort_branchless(v.begin(), v.end()); });
+    benchmark::RegisterBenchmark(
+        (unstable + "pdqsort_branchless").c_str(), run<void (*)(std::vector<u64>&)>, in,
+        [](std::vector<u64>& v) { pdqsort_branchless(v.begin(), v.end()); });
 #endif
     std::string stable = std::string("sort_stable/") + name(in) + "/";
     benchmark::RegisterBenchmark((stable + "quon").c_str(), run<void (*)(std::vector<u64>&)>, in,
                                  [](std::vector<u64>& v) { view(v).sort(); });
-    benchmark::RegisterBenchmark((stable + "std_stable_sort").c_str(), run<void (*)(std::vector<u64>&)>, in,
+    benchmark::RegisterBenchmark((stable + "std_stable_sort").c_str(),
+                                 run<void (*)(std::vector<u64>&)>, in,
                                  [](std::vector<u64>& v) { std::stable_sort(v.begin(), v.end()); });
   }
   return 0;

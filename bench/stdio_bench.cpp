@@ -32,7 +32,8 @@ class Redirect {
  public:
   explicit Redirect(bool to_file) : saved_(::dup(1)) {
     ::fflush(stdout);
-    int fd = to_file ? ::open("/tmp/quon_stdio_bench.txt", O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600)
+    int fd = to_file ? ::open("/tmp/quon_stdio_bench.txt", O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC,
+                              0600)
                      : ::open("/dev/null", O_WRONLY | O_CLOEXEC);
     ::dup2(fd, 1);
     ::close(fd);

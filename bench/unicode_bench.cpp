@@ -43,15 +43,23 @@ void lookups(benchmark::State& state, F lookup) {
 }
 
 void alphabetic_quon(benchmark::State& s) { lookups(s, data::alphabetic::lookup); }
-void alphabetic_icu(benchmark::State& s) { lookups(s, [](Char c) -> bool { return u_isUAlphabetic(c.to_u32()); }); }
+void alphabetic_icu(benchmark::State& s) {
+  lookups(s, [](Char c) -> bool { return u_isUAlphabetic(c.to_u32()); });
+}
 void lowercase_quon(benchmark::State& s) { lookups(s, data::lowercase::lookup); }
-void lowercase_icu(benchmark::State& s) { lookups(s, [](Char c) -> bool { return u_isULowercase(c.to_u32()); }); }
+void lowercase_icu(benchmark::State& s) {
+  lookups(s, [](Char c) -> bool { return u_isULowercase(c.to_u32()); });
+}
 void white_space_quon(benchmark::State& s) { lookups(s, data::white_space::lookup); }
-void white_space_icu(benchmark::State& s) { lookups(s, [](Char c) -> bool { return u_isUWhiteSpace(c.to_u32()); }); }
+void white_space_icu(benchmark::State& s) {
+  lookups(s, [](Char c) -> bool { return u_isUWhiteSpace(c.to_u32()); });
+}
 void to_lower_char_quon(benchmark::State& s) {
   lookups(s, [](Char c) { return data::conversions::to_lower(c).chars[0].to_u32() & 1; });
 }
-void to_lower_char_icu(benchmark::State& s) { lookups(s, [](Char c) { return u_tolower(c.to_u32()) & 1; }); }
+void to_lower_char_icu(benchmark::State& s) {
+  lookups(s, [](Char c) { return u_tolower(c.to_u32()) & 1; });
+}
 
 std::string repeat(const char* piece, usize bytes) {
   std::string out;
@@ -79,8 +87,8 @@ void lower_icu(benchmark::State& state, const std::string& input) {
   UCaseMap* map = ucasemap_open("", 0, &err);
   for (auto _ : state) {
     std::string out(input.size() + input.size() / 2, '\0');
-    int32_t n = ucasemap_utf8ToLower(map, out.data(), static_cast<int32_t>(out.size()), input.data(),
-                                     static_cast<int32_t>(input.size()), &err);
+    int32_t n = ucasemap_utf8ToLower(map, out.data(), static_cast<int32_t>(out.size()),
+                                     input.data(), static_cast<int32_t>(input.size()), &err);
     benchmark::DoNotOptimize(n);
     benchmark::DoNotOptimize(out.data());
   }

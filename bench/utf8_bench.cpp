@@ -150,11 +150,11 @@ struct Utf8Locale {
 #define QUON_SIMDJSON_CASE(name, text)
 #endif
 
-#define QUON_VALIDATION_CASE(name, text)                                                     \
-  BENCHMARK_CAPTURE(run, name##_quon, text(), quon_valid)->Name(#name "/quon");              \
-  QUON_SIMDJSON_CASE(name, text)                                                             \
+#define QUON_VALIDATION_CASE(name, text)                                                       \
+  BENCHMARK_CAPTURE(run, name##_quon, text(), quon_valid)->Name(#name "/quon");                \
+  QUON_SIMDJSON_CASE(name, text)                                                               \
   BENCHMARK_CAPTURE(run, name##_word_skip, text(), word_skip_valid)->Name(#name "/word_skip"); \
-  BENCHMARK_CAPTURE(run, name##_bytewise, text(), bytewise_valid)->Name(#name "/bytewise");  \
+  BENCHMARK_CAPTURE(run, name##_bytewise, text(), bytewise_valid)->Name(#name "/bytewise");    \
   BENCHMARK_CAPTURE(run, name##_mbrtowc, text(), mbrtowc_valid)->Name(#name "/mbrtowc");
 
 QUON_VALIDATION_CASE(validate_ascii, ascii_text)

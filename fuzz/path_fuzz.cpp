@@ -34,15 +34,19 @@ struct Part {
 // only a relative path's leading "." stays.
 std::vector<Part> reference(const std::string& p) {
   std::vector<Part> parts;
-  if (!p.empty() && p[0] == '/') parts.push_back({Tag::RootDir, "/"});
-  else if (p == "." || p.rfind("./", 0) == 0) parts.push_back({Tag::CurDir, "."});
+  if (!p.empty() && p[0] == '/')
+    parts.push_back({Tag::RootDir, "/"});
+  else if (p == "." || p.rfind("./", 0) == 0)
+    parts.push_back({Tag::CurDir, "."});
   size_t at = 0;
   while (at <= p.size()) {
     size_t end = p.find('/', at);
     if (end == std::string::npos) end = p.size();
     std::string piece = p.substr(at, end - at);
-    if (piece == "..") parts.push_back({Tag::ParentDir, ".."});
-    else if (!piece.empty() && piece != ".") parts.push_back({Tag::Normal, piece});
+    if (piece == "..")
+      parts.push_back({Tag::ParentDir, ".."});
+    else if (!piece.empty() && piece != ".")
+      parts.push_back({Tag::Normal, piece});
     at = end + 1;
   }
   return parts;
@@ -81,8 +85,10 @@ void check_one(const std::string& text) {
   for (bool from_front = true;; from_front = !from_front) {
     Option<Component> c = from_front ? components.next() : components.next_back();
     if (c.is_none()) break;
-    if (from_front) front_half.push_back(part(c.unwrap_unchecked()));
-    else back_half.insert(back_half.begin(), part(c.unwrap_unchecked()));
+    if (from_front)
+      front_half.push_back(part(c.unwrap_unchecked()));
+    else
+      back_half.insert(back_half.begin(), part(c.unwrap_unchecked()));
   }
   front_half.insert(front_half.end(), back_half.begin(), back_half.end());
   check(front_half == want, "components from both ends");

@@ -91,8 +91,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (str::Utf8Chunk chunk : str::Utf8Chunks(bytes)) {
     Verdict next = reference(data + at, size - at);
     size_t invalid = next.valid_up_to == size - at ? 0
-                     : next.error_len == 0        ? size - at - next.valid_up_to
-                                                  : next.error_len;
+                     : next.error_len == 0         ? size - at - next.valid_up_to
+                                                   : next.error_len;
     check(chunk.valid().len() == next.valid_up_to &&
               chunk.valid().as_bytes().as_ptr() == bytes.as_ptr() + at,
           "chunk's valid run");

@@ -45,7 +45,8 @@ io::Result<void> run(Str dir) {
   Vec<u8> kept = keep_lines(listing.stdout.as_slice());
   println("ls gave {} bytes; {} bytes after the filter"_f, listing.stdout.len(), kept.len());
 
-  Child sort = QUON_TRY(Command::make("sort").arg("-r").stdin(Stdio::piped()).stdout(Stdio::piped()).spawn());
+  Child sort = QUON_TRY(
+      Command::make("sort").arg("-r").stdin(Stdio::piped()).stdout(Stdio::piped()).spawn());
   ChildStdin input = std::move(sort.stdin).unwrap();
   // Feeding and reading at once: a long list would fill both pipes.
   thread::JoinHandle<io::Result<void>> feeder =

@@ -126,8 +126,7 @@ void panics() {
   // The hook reports the panic on standard error; the payload comes back here.
   auto caught = panic::catch_unwind([] {
     Vec<i32> v;
-    quon::core::panicking::panic_fmt(format_args("no element {} in {} elements"_f, 3, v.len()),
-                                     {});
+    quon::core::panicking::panic_fmt(format_args("no element {} in {} elements"_f, 3, v.len()), {});
   });
   panic::Payload payload = std::move(caught).unwrap_err();
   println("caught: {}"_f, payload.downcast_ref<String>().unwrap());
@@ -167,8 +166,8 @@ void paths_and_environment() {
   println("== Paths and the environment"_f);
   Path p = "/usr/local//share/./doc/quon.tar.gz";
   println("{:?}"_f, p.components());
-  println("parent {:?}, name {:?}, stem {:?}, extension {:?}"_f, p.parent(), p.file_name(), p.file_stem(),
-          p.extension());
+  println("parent {:?}, name {:?}, stem {:?}, extension {:?}"_f, p.parent(), p.file_name(),
+          p.file_stem(), p.extension());
   PathBuf docs = p.parent().unwrap().join("html/index.html");
   println("joined: {}, equal to the same path spelt otherwise: {}"_f, docs.as_path().display(),
           docs == Path("/usr/local/share/doc/html//index.html/"));
@@ -179,7 +178,8 @@ void paths_and_environment() {
   Option<quon::std::ffi::OsString> search = env::var_os("PATH");
   if (search.is_some()) {
     usize dirs = 0;
-    for (const PathBuf& dir : env::split_paths(search.unwrap())) dirs += !dir.as_os_str().is_empty();
+    for (const PathBuf& dir : env::split_paths(search.unwrap()))
+      dirs += !dir.as_os_str().is_empty();
     println("PATH lists {} directories"_f, dirs);
   }
 }
@@ -187,8 +187,11 @@ void paths_and_environment() {
 void processes() {
   println("== Processes"_f);
   namespace process = quon::std::process;
-  quon::std::io::Result<process::Output> out =
-      process::Command::make("sh").arg("-c").arg("echo \"hello from $WHO\"; exit 3").env("WHO", "a child").output();
+  quon::std::io::Result<process::Output> out = process::Command::make("sh")
+                                                   .arg("-c")
+                                                   .arg("echo \"hello from $WHO\"; exit 3")
+                                                   .env("WHO", "a child")
+                                                   .output();
   if (out.is_err()) {
     println("could not run sh: {}"_f, std::move(out).unwrap_err());
     return;
@@ -209,11 +212,13 @@ void files() {
   fs::write(hello, Str("hello, files\n").as_bytes()).unwrap();
   print("read back: {}"_f, fs::read_to_string(hello).unwrap());
   fs::Metadata m = fs::metadata(hello).unwrap();
-  println("{} bytes, read-only: {}, a file: {}"_f, m.len(), m.permissions().readonly(), hello.as_path().is_file());
+  println("{} bytes, read-only: {}, a file: {}"_f, m.len(), m.permissions().readonly(),
+          hello.as_path().is_file());
   fs::ReadDir list = fs::read_dir(notes).unwrap();
   for (quon::std::io::Result<fs::DirEntry>& e : list) {
     fs::DirEntry entry = std::move(e).unwrap();
-    println("  {} ({})"_f, entry.path().as_path().display(), entry.file_type().unwrap().is_dir() ? Str("directory") : Str("file"));
+    println("  {} ({})"_f, entry.path().as_path().display(),
+            entry.file_type().unwrap().is_dir() ? Str("directory") : Str("file"));
   }
   fs::remove_dir_all(dir).unwrap();
   println("removed: {}"_f, !fs::try_exists(dir).unwrap());

@@ -20,7 +20,8 @@ namespace thread = quon::std::thread;
 namespace {
 
 ffi::OsStr os(const char* s) {
-  return ffi::OsStr::from_bytes(Slice<const u8>::from_raw_parts(reinterpret_cast<const u8*>(s), __builtin_strlen(s)));
+  return ffi::OsStr::from_bytes(
+      Slice<const u8>::from_raw_parts(reinterpret_cast<const u8*>(s), __builtin_strlen(s)));
 }
 
 void run() {
@@ -53,7 +54,8 @@ void run() {
   pair.first.send(Str("a datagram").as_bytes()).unwrap();
   u8 buf[64];
   usize n = pair.second.recv(Slice<u8>::from_raw_parts(buf, sizeof buf)).unwrap();
-  println("datagram: {:?} from {:?}"_f, Str::from_utf8_unchecked(buf, n), pair.first.local_addr().unwrap());
+  println("datagram: {:?} from {:?}"_f, Str::from_utf8_unchecked(buf, n),
+          pair.first.local_addr().unwrap());
 
   unlink(path);
   rmdir(dir);

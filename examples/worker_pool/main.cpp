@@ -51,9 +51,13 @@ i32 run() {
       }
       return done;
     };
-    workers.push(thread::Builder::make().name(format("worker-{}"_f, w)).spawn(std::move(work)).unwrap());
+    workers.push(
+        thread::Builder::make().name(format("worker-{}"_f, w)).spawn(std::move(work)).unwrap());
   }
-  { auto drop_inbox = std::move(inbox); auto drop_results = std::move(results); }
+  {
+    auto drop_inbox = std::move(inbox);
+    auto drop_results = std::move(results);
+  }
 
   const u64 sizes[] = {10, 100, 13, 1000, 7, 50};
   for (u32 id = 0; id < 6; ++id) jobs.send(Job{id, sizes[id]}).unwrap();

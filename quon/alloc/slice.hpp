@@ -19,14 +19,16 @@ namespace quon::alloc::slice {
 struct SortAlloc {
   template <class U>
   U* allocate(usize n) {
-    core::alloc::Layout layout = core::alloc::Layout::from_size_align_unchecked(n * sizeof(U), alignof(U));
+    core::alloc::Layout layout =
+        core::alloc::Layout::from_size_align_unchecked(n * sizeof(U), alignof(U));
     u8* p = ::quon::alloc::alloc::alloc(layout);
     if (p == nullptr) ::quon::alloc::alloc::handle_alloc_error(layout);
     return reinterpret_cast<U*>(p);
   }
   template <class U>
   void deallocate(U* p, usize n) {
-    ::quon::alloc::alloc::dealloc(p, core::alloc::Layout::from_size_align_unchecked(n * sizeof(U), alignof(U)));
+    ::quon::alloc::alloc::dealloc(
+        p, core::alloc::Layout::from_size_align_unchecked(n * sizeof(U), alignof(U)));
   }
 };
 

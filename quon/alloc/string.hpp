@@ -74,7 +74,9 @@ class String {
   // while `String` is still incomplete.)
   template <class C>
     requires ::std::same_as<C, Cow<Str>>
-  static String from(C text) { return ::std::move(text).into_owned(); }
+  static String from(C text) {
+    return ::std::move(text).into_owned();
+  }
   // The bytes as text if they are UTF-8; otherwise the bytes and the error.
   static Result<String, FromUtf8Error> from_utf8(Vec<u8> bytes) {
     auto checked = core::str::from_utf8(bytes.as_slice());
@@ -156,7 +158,8 @@ class String {
   // ("assertion failed: self.is_char_boundary(new_len)").
   void truncate(usize new_len, Location loc = {}) {
     if (new_len >= len()) return;
-    check_boundary(new_len, core::panicking::assertion::message<"self.is_char_boundary(new_len)">(), loc);
+    check_boundary(new_len, core::panicking::assertion::message<"self.is_char_boundary(new_len)">(),
+                   loc);
     vec_.set_len(new_len);
   }
   void clear() { vec_.clear(); }

@@ -42,7 +42,8 @@ QUON_INLINE void relocate(T* dst, T* src) noexcept {
 template <class T>
 inline void relocate_n(T* dst, T* src, usize n) noexcept {
   if constexpr (::std::is_trivially_copyable_v<T>) {
-    if (n != 0) __builtin_memmove(static_cast<void*>(dst), static_cast<const void*>(src), n * sizeof(T));
+    if (n != 0)
+      __builtin_memmove(static_cast<void*>(dst), static_cast<const void*>(src), n * sizeof(T));
   } else if (dst < src) {
     for (usize i = 0; i < n; ++i) relocate(dst + i, src + i);
   } else {

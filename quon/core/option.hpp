@@ -75,13 +75,17 @@ class [[nodiscard]] Option {
     requires ::std::is_constructible_v<T, const U&>
   constexpr Option(const SomeValue<U>& some) : value_(some.value), some_(true) {}
 
-  constexpr Option(const Option&) requires ::std::is_trivially_copy_constructible_v<T> = default;
+  constexpr Option(const Option&)
+    requires ::std::is_trivially_copy_constructible_v<T>
+  = default;
   constexpr Option(const Option& other)
     requires(::std::is_copy_constructible_v<T> && !::std::is_trivially_copy_constructible_v<T>)
       : none_(), some_(other.some_) {
     if (some_) ::std::construct_at(&value_, other.value_);
   }
-  constexpr Option(Option&&) requires ::std::is_trivially_move_constructible_v<T> = default;
+  constexpr Option(Option&&)
+    requires ::std::is_trivially_move_constructible_v<T>
+  = default;
   constexpr Option(Option&& other) noexcept(::std::is_nothrow_move_constructible_v<T>)
     requires(::std::is_move_constructible_v<T> && !::std::is_trivially_move_constructible_v<T>)
       : none_(), some_(other.some_) {
@@ -113,7 +117,9 @@ class [[nodiscard]] Option {
     }
     return *this;
   }
-  constexpr ~Option() requires ::std::is_trivially_destructible_v<T> = default;
+  constexpr ~Option()
+    requires ::std::is_trivially_destructible_v<T>
+  = default;
   constexpr ~Option() noexcept(::std::is_nothrow_destructible_v<T>) { reset(); }
 
   constexpr bool is_some() const { return some_; }
@@ -151,7 +157,9 @@ class [[nodiscard]] Option {
   constexpr T unwrap_unchecked() && { return ::std::move(value_); }
 
   constexpr T unwrap_or(T fallback) const& { return some_ ? value_ : ::std::move(fallback); }
-  constexpr T unwrap_or(T fallback) && { return some_ ? ::std::move(value_) : ::std::move(fallback); }
+  constexpr T unwrap_or(T fallback) && {
+    return some_ ? ::std::move(value_) : ::std::move(fallback);
+  }
   template <class F>
   constexpr T unwrap_or_else(F&& make) && {
     return some_ ? ::std::move(value_) : ::std::forward<F>(make)();

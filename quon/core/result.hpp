@@ -30,7 +30,7 @@ namespace quon::core::result {
 // Panics with `msg`, ": " and the Debug form of `*value`; the failure path of
 // `unwrap`, `expect` and their `_err` forms.
 [[noreturn]] QUON_EXPORT void unwrap_failed(Str msg, const void* value, fmt::FormatFn debug,
-                                             Location loc);
+                                            Location loc);
 
 // What `Ok(v)` and `Err(e)` make: they convert to any `Result` whose side can
 // be built from them.
@@ -111,8 +111,8 @@ class [[nodiscard]] Result {
     requires ::std::is_trivially_move_constructible_v<V> &&
                  ::std::is_trivially_move_constructible_v<E>
   = default;
-  constexpr Result(Result&& other) noexcept(::std::is_nothrow_move_constructible_v<V> &&
-                                            ::std::is_nothrow_move_constructible_v<E>)
+  constexpr Result(Result&& other) noexcept(
+      ::std::is_nothrow_move_constructible_v<V>&& ::std::is_nothrow_move_constructible_v<E>)
     requires(::std::is_move_constructible_v<V> && ::std::is_move_constructible_v<E> &&
              !(::std::is_trivially_move_constructible_v<V> &&
                ::std::is_trivially_move_constructible_v<E>))
@@ -136,8 +136,8 @@ class [[nodiscard]] Result {
   constexpr ~Result()
     requires ::std::is_trivially_destructible_v<V> && ::std::is_trivially_destructible_v<E>
   = default;
-  constexpr ~Result() noexcept(::std::is_nothrow_destructible_v<V> &&
-                                ::std::is_nothrow_destructible_v<E>) {
+  constexpr ~Result() noexcept(
+      ::std::is_nothrow_destructible_v<V>&& ::std::is_nothrow_destructible_v<E>) {
     destroy();
   }
 
@@ -316,12 +316,12 @@ Result format_erased(const void* value, Formatter& f) {
 // Evaluates a `Result` (or `Option`): its value when it succeeded, otherwise
 // returns its error (or `None`) from the enclosing function, converting the
 // error to that function's error type.
-#define QUON_TRY(...)                                                             \
-  __extension__({                                                                 \
-    auto&& quon_try_value_ = (__VA_ARGS__);                                       \
-    if (QUON_UNLIKELY(::quon::core::result::try_failed(quon_try_value_)))         \
-      return ::quon::core::result::try_residual(::std::move(quon_try_value_));    \
-    ::quon::core::result::try_output(::std::move(quon_try_value_));               \
+#define QUON_TRY(...)                                                          \
+  __extension__({                                                              \
+    auto&& quon_try_value_ = (__VA_ARGS__);                                    \
+    if (QUON_UNLIKELY(::quon::core::result::try_failed(quon_try_value_)))      \
+      return ::quon::core::result::try_residual(::std::move(quon_try_value_)); \
+    ::quon::core::result::try_output(::std::move(quon_try_value_));            \
   })
 
 namespace quon {

@@ -135,8 +135,8 @@ fmt::Result fmt_decimal(fmt::Formatter& f, u64 integer, u32 fractional, u32 divi
 
   Option<usize> width = f.width();
   if (width.is_none()) return emit();
-  usize len =
-      prefix.len() + str::count::count_chars(suffix) + int_text.len() + (end > 0 ? 1 + fraction_width : 0);
+  usize len = prefix.len() + str::count::count_chars(suffix) + int_text.len() +
+              (end > 0 ? 1 + fraction_width : 0);
   if (width.unwrap_unchecked() <= len) return emit();
   usize post = 0;
   QUON_TRY(f.padding(width.unwrap_unchecked() - len, fmt::Alignment::Left, post));

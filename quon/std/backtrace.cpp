@@ -22,7 +22,8 @@ Option<bool> env_enables(const char* name) {
   // Not `env::var_os`: a panic hook may capture while this thread holds `ENV_LOCK`.
   const char* value = ::getenv(name);
   if (value == nullptr) return None;
-  Slice<const u8> bytes = Slice<const u8>::from_raw_parts(reinterpret_cast<const u8*>(value), ::strlen(value));
+  Slice<const u8> bytes =
+      Slice<const u8>::from_raw_parts(reinterpret_cast<const u8*>(value), ::strlen(value));
   if (core::str::from_utf8(bytes).is_err()) return None;
   return Some(::strcmp(value, "0") != 0);
 }
@@ -46,14 +47,17 @@ void resolve(Capture& capture) {
   // symbolization) leaves the frames unresolved rather than wait on itself.
   (void)sys_common::backtrace::with_lock([&] {
     for (BacktraceFrame& frame : capture.frames) {
-      backtrace_impl::symbolize::resolve_frame(frame.frame, [&](const backtrace_impl::symbolize::Symbol& s) {
-        BacktraceSymbol symbol;
-        if (s.name_bytes().is_some()) symbol.name = Some(copy(s.name_bytes().unwrap_unchecked()));
-        if (s.filename_raw().is_some()) symbol.filename = Some(copy(s.filename_raw().unwrap_unchecked()));
-        symbol.lineno = s.lineno();
-        symbol.colno = s.colno();
-        frame.symbols.push(::std::move(symbol));
-      });
+      backtrace_impl::symbolize::resolve_frame(
+          frame.frame, [&](const backtrace_impl::symbolize::Symbol& s) {
+            BacktraceSymbol symbol;
+            if (s.name_bytes().is_some())
+              symbol.name = Some(copy(s.name_bytes().unwrap_unchecked()));
+            if (s.filename_raw().is_some())
+              symbol.filename = Some(copy(s.filename_raw().unwrap_unchecked()));
+            symbol.lineno = s.lineno();
+            symbol.colno = s.colno();
+            frame.symbols.push(::std::move(symbol));
+          });
     }
   });
 }
@@ -133,16 +137,20 @@ struct Debug<SymbolDebug> {
   static Result fmt(const SymbolDebug& d, Formatter& f) {
     QUON_TRY(f.write_str("{ "));
     auto name = ::quon::std::backtrace::name_of(*d.symbol);
-    if (name.is_some()) QUON_TRY(f.write_fmt(format_args("fn: \"{:#}\""_f, name.unwrap_unchecked())));
-    else QUON_TRY(f.write_str("fn: <unknown>"));
+    if (name.is_some())
+      QUON_TRY(f.write_fmt(format_args("fn: \"{:#}\""_f, name.unwrap_unchecked())));
+    else
+      QUON_TRY(f.write_str("fn: <unknown>"));
     if (d.symbol->filename.is_some()) {
       QUON_TRY(f.write_str(", file: \""));
       QUON_TRY(::quon::std::backtrace_impl::print::output_filename(
-          f, d.symbol->filename.unwrap_unchecked().as_slice(), ::quon::std::backtrace_impl::print::PrintFmt::Short,
+          f, d.symbol->filename.unwrap_unchecked().as_slice(),
+          ::quon::std::backtrace_impl::print::PrintFmt::Short,
           ::quon::std::backtrace::view(*d.cwd)));
       QUON_TRY(f.write_str("\""));
     }
-    if (d.symbol->lineno.is_some()) QUON_TRY(f.write_fmt(format_args(", line: {}"_f, d.symbol->lineno.unwrap_unchecked())));
+    if (d.symbol->lineno.is_some())
+      QUON_TRY(f.write_fmt(format_args(", line: {}"_f, d.symbol->lineno.unwrap_unchecked())));
     return f.write_str(" }");
   }
 };
@@ -157,20 +165,23 @@ Result Display<Backtrace>::fmt(const Backtrace& bt, Formatter& f) {
   auto style = f.alternate() ? ::quon::std::backtrace_impl::print::PrintFmt::Full
                              : ::quon::std::backtrace_impl::print::PrintFmt::Short;
   Option<Vec<u8>> cwd = ::quon::std::backtrace_impl::print::current_dir();
-  ::quon::std::backtrace_impl::print::BacktraceFmt out(f, style, ::quon::std::backtrace_impl::print::print_path_with(cwd));
-  usize first = style == ::quon::std::backtrace_impl::print::PrintFmt::Full ? 0 : capture.actual_start;
+  ::quon::std::backtrace_impl::print::BacktraceFmt out(
+      f, style, ::quon::std::backtrace_impl::print::print_path_with(cwd));
+  usize first =
+      style == ::quon::std::backtrace_impl::print::PrintFmt::Full ? 0 : capture.actual_start;
   for (usize i = first; i < capture.frames.len(); ++i) {
     const ::quon::std::backtrace::BacktraceFrame& frame = capture.frames.as_slice()[i];
-    if (style == ::quon::std::backtrace_impl::print::PrintFmt::Short && frame.frame.ip() == nullptr) continue;
+    if (style == ::quon::std::backtrace_impl::print::PrintFmt::Short && frame.frame.ip() == nullptr)
+      continue;
     ::quon::std::backtrace_impl::print::BacktraceFrameFmt frame_fmt = out.frame();
     if (frame.symbols.is_empty()) {
       QUON_TRY(frame_fmt.print_raw_with_column(frame.frame.ip(), None, None, None, None));
       continue;
     }
     for (const ::quon::std::backtrace::BacktraceSymbol& symbol : frame.symbols)
-      QUON_TRY(frame_fmt.print_raw_with_column(frame.frame.ip(), ::quon::std::backtrace::name_of(symbol),
-                                               ::quon::std::backtrace::view(symbol.filename), symbol.lineno,
-                                               symbol.colno));
+      QUON_TRY(frame_fmt.print_raw_with_column(
+          frame.frame.ip(), ::quon::std::backtrace::name_of(symbol),
+          ::quon::std::backtrace::view(symbol.filename), symbol.lineno, symbol.colno));
   }
   return Ok();
 }

@@ -9,10 +9,10 @@
 #include "quon/std/collections/hash/set.hpp"
 
 namespace quon::std::collections {
-using ::quon::alloc::collections::btree::BTreeMap;
-using ::quon::alloc::collections::btree::BTreeSet;
 using hash::map::DefaultHasher;
 using hash::map::HashMap;
 using hash::map::RandomState;
 using hash::set::HashSet;
+using ::quon::alloc::collections::btree::BTreeMap;
+using ::quon::alloc::collections::btree::BTreeSet;
 }  // namespace quon::std::collections

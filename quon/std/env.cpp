@@ -30,9 +30,9 @@ void _set_var(OsStr key, OsStr value) {
 void _remove_var(OsStr key) {
   io::Result<void> r = sys::unix::env::unsetenv(key);
   if (r.is_err()) {
-    core::panicking::panic_fmt(
-        format_args("failed to remove environment variable `{:?}`: {}"_f, key, r.unwrap_err_unchecked()),
-        Location{});
+    core::panicking::panic_fmt(format_args("failed to remove environment variable `{:?}`: {}"_f,
+                                           key, r.unwrap_err_unchecked()),
+                               Location{});
   }
 }
 
@@ -45,10 +45,13 @@ namespace {
 // frames destroys nothing, so a value moved out first would leak.
 void check_text(const OsString& s, Location loc) {
   if (s.as_os_str().to_str().is_none()) {
-    core::panicking::panic_fmt(format_args("called `Result::unwrap()` on an `Err` value: {:?}"_f, s), loc);
+    core::panicking::panic_fmt(
+        format_args("called `Result::unwrap()` on an `Err` value: {:?}"_f, s), loc);
   }
 }
-String into_checked_text(OsString s) { return String::from_utf8_unchecked(::std::move(s).into_vec()); }
+String into_checked_text(OsString s) {
+  return String::from_utf8_unchecked(::std::move(s).into_vec());
+}
 
 }  // namespace
 
@@ -58,7 +61,8 @@ Option<Vars::Item> Vars::next() {
   check_text(front.first, Location{});
   check_text(front.second, Location{});
   VarsOs::Item kv = inner_.next().unwrap_unchecked();
-  return Some(Item(into_checked_text(::std::move(kv.first)), into_checked_text(::std::move(kv.second))));
+  return Some(
+      Item(into_checked_text(::std::move(kv.first)), into_checked_text(::std::move(kv.second))));
 }
 
 ArgsOs args_os() { return ArgsOs(sys::unix::env::args()); }
@@ -98,7 +102,8 @@ Option<PathBuf> SplitPaths::next() {
 namespace detail {
 Result<void, JoinPathsError> join_path(OsString& joined, bool first, Path item) {
   Slice<const u8> bytes = item.as_bytes();
-  if (::memchr(bytes.as_ptr(), PATH_SEPARATOR, bytes.len()) != nullptr) return Err(JoinPathsError());
+  if (::memchr(bytes.as_ptr(), PATH_SEPARATOR, bytes.len()) != nullptr)
+    return Err(JoinPathsError());
   if (!first) joined.push(OsStr(":"));
   joined.push(item.as_os_str());
   return Ok();

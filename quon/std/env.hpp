@@ -43,7 +43,9 @@ class VarError {
   enum class Tag : u8 { NotPresent, NotUnicode };
 
   static VarError not_present() { return VarError(Tag::NotPresent, OsString()); }
-  static VarError not_unicode(OsString value) { return VarError(Tag::NotUnicode, ::std::move(value)); }
+  static VarError not_unicode(OsString value) {
+    return VarError(Tag::NotUnicode, ::std::move(value));
+  }
 
   Tag tag() const { return tag_; }
   // The value that was not UTF-8 (empty for `NotPresent`).
@@ -55,7 +57,9 @@ class VarError {
                                    : Str("environment variable was not valid unicode");
   }
 
-  bool operator==(const VarError& other) const { return tag_ == other.tag_ && value_ == other.value_; }
+  bool operator==(const VarError& other) const {
+    return tag_ == other.tag_ && value_ == other.value_;
+  }
 
  private:
   VarError(Tag tag, OsString value) : tag_(tag), value_(::std::move(value)) {}
@@ -269,8 +273,9 @@ struct Display<::quon::std::env::JoinPathsError> {
 template <>
 struct Debug<::quon::std::env::JoinPathsError> {
   static Result fmt(const ::quon::std::env::JoinPathsError&, Formatter& f) {
-    return f.debug_struct_field1_finish("JoinPathsError", "inner",
-                                        from_fn([](Formatter& g) { return g.write_str("JoinPathsError"); }));
+    return f.debug_struct_field1_finish("JoinPathsError", "inner", from_fn([](Formatter& g) {
+                                          return g.write_str("JoinPathsError");
+                                        }));
   }
 };
 

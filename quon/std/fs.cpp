@@ -9,10 +9,15 @@ bool attr_says(io::Result<fs::Metadata> m, F&& test) {
 }
 }  // namespace
 
-bool Path::is_file() const { return attr_says(fs::metadata(*this), [](const fs::Metadata& m) { return m.is_file(); }); }
-bool Path::is_dir() const { return attr_says(fs::metadata(*this), [](const fs::Metadata& m) { return m.is_dir(); }); }
+bool Path::is_file() const {
+  return attr_says(fs::metadata(*this), [](const fs::Metadata& m) { return m.is_file(); });
+}
+bool Path::is_dir() const {
+  return attr_says(fs::metadata(*this), [](const fs::Metadata& m) { return m.is_dir(); });
+}
 bool Path::is_symlink() const {
-  return attr_says(fs::symlink_metadata(*this), [](const fs::Metadata& m) { return m.is_symlink(); });
+  return attr_says(fs::symlink_metadata(*this),
+                   [](const fs::Metadata& m) { return m.is_symlink(); });
 }
 
 }  // namespace quon::std::path

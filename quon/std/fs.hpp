@@ -21,10 +21,10 @@
 
 namespace quon::std::fs {
 
-using sys::unix::fs::File;
-using sys::unix::fs::FileRef;
 using sys::unix::fs::DirBuilder;
 using sys::unix::fs::DirEntry;
+using sys::unix::fs::File;
+using sys::unix::fs::FileRef;
 using sys::unix::fs::FileTimes;
 using sys::unix::fs::FileType;
 using sys::unix::fs::OpenOptions;
@@ -55,7 +55,9 @@ using sys::unix::fs::symlink_metadata;
 using sys::unix::fs::try_exists;
 using sys::unix::fs::write;
 // The Unix name of `soft_link`.
-inline io::Result<void> symlink(path::Path original, path::Path link) { return soft_link(original, link); }
+inline io::Result<void> symlink(path::Path original, path::Path link) {
+  return soft_link(original, link);
+}
 
 }  // namespace quon::std::fs
 

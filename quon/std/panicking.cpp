@@ -105,8 +105,12 @@ io::Result<void> write_report_line(io::Write& out, Str name, Str message, const 
   *--p = ':';
   p = put_decimal(p, at.line());
   *--p = ':';
-  const Str pieces[] = {"thread '", name,      "' panicked at '",
-                        message,    "', ",     at.file(),
+  const Str pieces[] = {"thread '",
+                        name,
+                        "' panicked at '",
+                        message,
+                        "', ",
+                        at.file(),
                         Str::from_utf8_unchecked(p, static_cast<usize>(end - p))};
   for (Str piece : pieces) QUON_TRY(out.write_all(piece.as_bytes()));
   return Ok();

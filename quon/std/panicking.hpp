@@ -91,9 +91,9 @@ class Hook {
   };
 
   template <class F>
-  requires(!::std::is_same_v<::std::remove_cvref_t<F>, Hook> &&
-           ::std::is_invocable_v<const ::std::remove_cvref_t<F>&, const PanicInfo&>) static Hook
-      from(F&& hook) {
+    requires(!::std::is_same_v<::std::remove_cvref_t<F>, Hook> &&
+             ::std::is_invocable_v<const ::std::remove_cvref_t<F>&, const PanicInfo&>)
+  static Hook from(F&& hook) {
     using H = ::std::remove_cvref_t<F>;
     constexpr auto layout = core::alloc::Layout::of<H>();
     void* p = ::quon::alloc::alloc::alloc(layout);
@@ -139,7 +139,7 @@ class Hook {
     raw_.vtable->drop_in_place(raw_.data);
     if (raw_.vtable->size != 0)
       ::quon::alloc::alloc::dealloc(raw_.data, core::alloc::Layout::from_size_align_unchecked(
-                                           raw_.vtable->size, raw_.vtable->align));
+                                                   raw_.vtable->size, raw_.vtable->align));
     raw_.vtable = nullptr;
   }
 
@@ -150,8 +150,8 @@ class Hook {
 // Panics: on a panicking thread ("cannot modify the panic hook from a panicking thread").
 QUON_EXPORT void set_hook(Hook hook, Location loc = {});
 template <class F>
-requires(!::std::is_same_v<::std::remove_cvref_t<F>, Hook>) void set_hook(F&& hook,
-                                                                          Location loc = {}) {
+  requires(!::std::is_same_v<::std::remove_cvref_t<F>, Hook>)
+void set_hook(F&& hook, Location loc = {}) {
   set_hook(Hook::from(::std::forward<F>(hook)), loc);
 }
 // Restores the default hook and returns the one installed before (the
@@ -205,7 +205,7 @@ struct Call {
 template <class F>
 struct Call<F, void> {
   explicit Call(::std::remove_reference_t<F>& f) : f(&f) {}
-  static void run(void* self) { static_cast<F&&> (*static_cast<Call*>(self)->f)(); }
+  static void run(void* self) { static_cast<F&&>(*static_cast<Call*>(self)->f)(); }
   void take() {}
   ::std::remove_reference_t<F>* f;
 };

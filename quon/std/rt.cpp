@@ -40,7 +40,9 @@ isize lang_start_internal(const Main& main, isize argc, const char* const* argv,
     code = ran.unwrap_unchecked();
   } else {
     // The hook has reported the panic; its payload may still panic on the way out.
-    auto drop_payload = [&] { panicking::Payload dropped = ::std::move(ran).unwrap_err_unchecked(); };
+    auto drop_payload = [&] {
+      panicking::Payload dropped = ::std::move(ran).unwrap_err_unchecked();
+    };
     if (panicking::try_(drop_payload).is_err())
       sys_common::rtabort("drop of the panic payload panicked");
   }

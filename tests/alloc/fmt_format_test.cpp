@@ -99,9 +99,9 @@ TEST(Format, CapacityIsThatOfAStringGrownWriteByWrite) {
         args.push_back({&texts.back(), &fmt::format_erased<fmt::Display, Str>});
       }
     }
-    expect_same_as_grown(Arguments::new_v1(
-        Slice<const Str>::from_raw_parts(pieces.data(), pieces.size()),
-        Slice<const ArgumentV1>::from_raw_parts(args.data(), args.size())));
+    expect_same_as_grown(
+        Arguments::new_v1(Slice<const Str>::from_raw_parts(pieces.data(), pieces.size()),
+                          Slice<const ArgumentV1>::from_raw_parts(args.data(), args.size())));
   }
   // Padding goes out a character at a time or in runs, multi-byte fill included.
   for (usize width : {0, 7, 8, 9, 64, 65, 250, 256, 257, 1000}) {

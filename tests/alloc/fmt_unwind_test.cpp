@@ -58,8 +58,7 @@ TEST(FormatUnwinding, AFailedGrowthThatPanicsFreesThePartialBuffer) {
     test_allocator::fail = false;  // raising the panic allocates its payload
     quon::core::panicking::panic("out of memory", {});
   });
-  EXPECT_EQ(blocks_left_by_panic([] { (void)format("{:>100000}"_f, StarvesTheAllocator{}); }),
-            0);
+  EXPECT_EQ(blocks_left_by_panic([] { (void)format("{:>100000}"_f, StarvesTheAllocator{}); }), 0);
   test_allocator::fail = false;
   quon::std::alloc::take_alloc_error_hook();
 }

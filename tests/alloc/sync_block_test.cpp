@@ -42,4 +42,3 @@ TEST(Arc, AllocatesTheSharedBlockLayoutAndFreesIt) {
     EXPECT_EQ(test_allocator::last.align, block.align());
   }
 }
-

@@ -20,7 +20,7 @@ struct Call {
 inline Call last;
 inline usize allocations = 0;  // alloc, alloc_zeroed and realloc calls
 inline usize deallocations = 0;
-inline usize blocks = 0;  // alloc and alloc_zeroed calls: blocks - deallocations are live
+inline usize blocks = 0;   // alloc and alloc_zeroed calls: blocks - deallocations are live
 inline bool fail = false;  // allocations return null while set
 
 // Forget what was recorded.

@@ -14,8 +14,7 @@ std::atomic<int> ready{0};
 
 __attribute__((noinline)) void boom() {
   ready.fetch_add(1);
-  while (ready.load() < 2) {
-  }
+  while (ready.load() < 2) {}
   quon::core::panicking::panic("boom", {});
 }
 

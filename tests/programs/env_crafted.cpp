@@ -18,9 +18,9 @@ static i32 parent() {
   quon::std::path::PathBuf program = env::current_exe().unwrap();
   Slice<const u8> exe = program.as_path().as_bytes();
   std::string path(reinterpret_cast<const char*>(exe.as_ptr()), exe.len());
-  char* argv[] = {path.data(), const_cast<char*>("child"),
-                  const_cast<char*>("caf\xC3\xA9"), const_cast<char*>("\xFF"), nullptr};
-  char* envp[] = {const_cast<char*>("=X=1"), const_cast<char*>("NOEQUALS"), const_cast<char*>(""),
+  char* argv[] = {path.data(), const_cast<char*>("child"), const_cast<char*>("caf\xC3\xA9"),
+                  const_cast<char*>("\xFF"), nullptr};
+  char* envp[] = {const_cast<char*>("=X=1"),  const_cast<char*>("NOEQUALS"), const_cast<char*>(""),
                   const_cast<char*>("K=v=w"), const_cast<char*>("BAD=\xFF"), nullptr};
   pid_t pid = fork();
   if (pid == 0) {

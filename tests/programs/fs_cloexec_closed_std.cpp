@@ -23,9 +23,12 @@ int main() {
   {
     fs::File a = fs::File::create(quon::Str("a")).unwrap();
     fs::File b = fs::OpenOptions().read(true).open(quon::Str("a")).unwrap();
-    fs::File c = fs::OpenOptions().append(true).custom_flags(O_NOFOLLOW).open(quon::Str("a")).unwrap();
-    if (a.as_raw_fd() != 0 || b.as_raw_fd() != 1 || c.as_raw_fd() != 2) status = 10;
-    else if (!cloexec(0) || !cloexec(1) || !cloexec(2)) status = 11;
+    fs::File c =
+        fs::OpenOptions().append(true).custom_flags(O_NOFOLLOW).open(quon::Str("a")).unwrap();
+    if (a.as_raw_fd() != 0 || b.as_raw_fd() != 1 || c.as_raw_fd() != 2)
+      status = 10;
+    else if (!cloexec(0) || !cloexec(1) || !cloexec(2))
+      status = 11;
     fs::File d = a.try_clone().unwrap();
     if (status == 0 && (d.as_raw_fd() <= 2 || !cloexec(d.as_raw_fd()))) status = 12;
   }

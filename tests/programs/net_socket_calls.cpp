@@ -76,13 +76,15 @@ extern "C" ssize_t recv(int fd, void* buf, size_t len, int flags) {
   return real<ssize_t(int, void*, size_t, int)>("recv")(fd, buf, len, flags);
 }
 
-extern "C" ssize_t sendto(int fd, const void* buf, size_t len, int flags, const sockaddr* to, socklen_t to_len) {
+extern "C" ssize_t sendto(int fd, const void* buf, size_t len, int flags, const sockaddr* to,
+                          socklen_t to_len) {
   if (in_reserved(buf)) return pretend(len);
-  return real<ssize_t(int, const void*, size_t, int, const sockaddr*, socklen_t)>("sendto")(fd, buf, len, flags,
-                                                                                          to, to_len);
+  return real<ssize_t(int, const void*, size_t, int, const sockaddr*, socklen_t)>("sendto")(
+      fd, buf, len, flags, to, to_len);
 }
 
-extern "C" ssize_t recvfrom(int fd, void* buf, size_t len, int flags, sockaddr* from, socklen_t* from_len) {
+extern "C" ssize_t recvfrom(int fd, void* buf, size_t len, int flags, sockaddr* from,
+                            socklen_t* from_len) {
   if (in_reserved(buf)) {
     // The sender: 127.0.0.1:4242.
     sockaddr_in sender{};
@@ -93,8 +95,8 @@ extern "C" ssize_t recvfrom(int fd, void* buf, size_t len, int flags, sockaddr* 
     *from_len = sizeof sender;
     return pretend(len);
   }
-  return real<ssize_t(int, void*, size_t, int, sockaddr*, socklen_t*)>("recvfrom")(fd, buf, len, flags, from,
-                                                                                  from_len);
+  return real<ssize_t(int, void*, size_t, int, sockaddr*, socklen_t*)>("recvfrom")(
+      fd, buf, len, flags, from, from_len);
 }
 
 namespace {
@@ -125,7 +127,8 @@ int interrupted_connect() {
   client.unwrap().write(Slice<const u8>(Str("ping").as_bytes())).unwrap();
   u8 buf[8];
   usize n = server.stream.read(Slice<u8>(buf)).unwrap();
-  println("the connection carries: {}"_f, quon::core::str::from_utf8(Slice<const u8>::from_raw_parts(buf, n)).unwrap());
+  println("the connection carries: {}"_f,
+          quon::core::str::from_utf8(Slice<const u8>::from_raw_parts(buf, n)).unwrap());
 
   // Without an interruption, a socket already connected stays an error.
   Socket again = Socket::make(at, SOCK_STREAM).unwrap();
@@ -157,7 +160,8 @@ int clamped_lengths() {
   asked = 0;
   io::Result<net::Received> from = a.recv_from(huge);
   if (from.is_ok())
-    println("recvfrom: asked {}, moved {} from {}"_f, asked, from.unwrap_unchecked().count, from.unwrap_unchecked().addr);
+    println("recvfrom: asked {}, moved {} from {}"_f, asked, from.unwrap_unchecked().count,
+            from.unwrap_unchecked().addr);
   else
     println("recvfrom: asked {}, error {}"_f, asked, from.unwrap_err_unchecked());
   munmap(reserved, RESERVED);

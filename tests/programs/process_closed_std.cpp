@@ -34,7 +34,9 @@ int file_on_descriptor_zero() {
   if (fd != 0) return 11;
   unlink(path);
   Command c = Command::make("/bin/sh");
-  c.arg("-c").arg("echo tofile").stdout(Stdio::from(quon::std::sys::unix::fd::FileDesc::from_raw_fd(fd)));
+  c.arg("-c")
+      .arg("echo tofile")
+      .stdout(Stdio::from(quon::std::sys::unix::fd::FileDesc::from_raw_fd(fd)));
   int copy = dup(fd);  // the command owns `fd`
   Result<Output, io::Error> r = c.output();
   if (r.is_err() || !std::move(r).unwrap().status.success()) return 12;
@@ -52,7 +54,8 @@ int run() {
     int base = fork_path ? 20 : 30;
     // stdin is /dev/null, so `cat` ends at once.
     Command both =
-        on_path(std::move(Command::make("/bin/sh").arg("-c").arg("cat; echo out; echo err >&2")), fork_path);
+        on_path(std::move(Command::make("/bin/sh").arg("-c").arg("cat; echo out; echo err >&2")),
+                fork_path);
     Result<Output, io::Error> result = both.output();
     if (result.is_err()) return base + 1;
     Output out = std::move(result).unwrap();
@@ -60,19 +63,20 @@ int run() {
     if (!equals(out.stdout, "out\n")) return base + 3;
     if (!equals(out.stderr, "err\n")) return base + 4;
 
-    Command null_out =
-        on_path(std::move(Command::make("/bin/sh")
-                              .arg("-c")
-                              .arg("[ \"$(readlink /proc/$$/fd/1)\" = /dev/null ] || exit 1; echo ok >&2")
-                              .stdout(Stdio::null())),
-                fork_path);
+    Command null_out = on_path(
+        std::move(Command::make("/bin/sh")
+                      .arg("-c")
+                      .arg("[ \"$(readlink /proc/$$/fd/1)\" = /dev/null ] || exit 1; echo ok >&2")
+                      .stdout(Stdio::null())),
+        fork_path);
     result = null_out.output();
     if (result.is_err()) return base + 5;
     out = std::move(result).unwrap();
     if (!out.status.success() || !equals(out.stderr, "ok\n")) return base + 6;
 
     Command echo =
-        on_path(std::move(Command::make("/bin/cat").stdin(Stdio::piped()).stdout(Stdio::piped())), fork_path);
+        on_path(std::move(Command::make("/bin/cat").stdin(Stdio::piped()).stdout(Stdio::piped())),
+                fork_path);
     Result<Child, io::Error> child = echo.spawn();
     if (child.is_err()) return base + 7;
     Child c = std::move(child).unwrap();

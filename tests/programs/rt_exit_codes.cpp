@@ -59,9 +59,9 @@ int drive(char* self) {
     const char* mode;
     const char* code;
   };
-  const Case cases[] = {{"return", "0"},  {"return", "3"}, {"return", "255"}, {"return", "256"},
-                        {"return", "-1"}, {"void", "0"},   {"exit", "7"},     {"panic", "0"},
-                        {"abort", "0"}};
+  const Case cases[] = {{"return", "0"},   {"return", "3"},  {"return", "255"},
+                        {"return", "256"}, {"return", "-1"}, {"void", "0"},
+                        {"exit", "7"},     {"panic", "0"},   {"abort", "0"}};
   for (const Case& c : cases) {
     printf("%s %s\n", c.mode, c.code);
     fflush(stdout);

@@ -17,7 +17,9 @@ u64 descend(u64 depth) {
   return descend(depth + 1) + frame[0];
 }
 
-void run() { (void)quon::std::thread::spawn([] { return descend(0); }).join(); }
+void run() {
+  (void)quon::std::thread::spawn([] { return descend(0); }).join();
+}
 }  // namespace
 
 QUON_MAIN(run)

@@ -52,13 +52,16 @@ TEST(OutputFilename, ShortPathsUnderTheCurrentDirectory) {
       {"/src/app/main.cpp", "/src/app", PrintFmt::Short, "./main.cpp"},
       {"/src/app/lib/a.cpp", "/src/app/", PrintFmt::Short, "./lib/a.cpp"},
       {"/src/app/main.cpp", "/src/app", PrintFmt::Full, "/src/app/main.cpp"},
-      {"/src/application/x.cpp", "/src/app", PrintFmt::Short, "/src/application/x.cpp"},  // whole components only
+      {"/src/application/x.cpp", "/src/app", PrintFmt::Short,
+       "/src/application/x.cpp"},  // whole components only
       {"/src/app/main.cpp", nullptr, PrintFmt::Short, "/src/app/main.cpp"},
       {"rel/main.cpp", "/src", PrintFmt::Short, "rel/main.cpp"},
-      {"/src/app/b\xff.cpp", "/src/app", PrintFmt::Short, "/src/app/b\xef\xbf\xbd.cpp"},  // not UTF-8: lossy, whole
+      {"/src/app/b\xff.cpp", "/src/app", PrintFmt::Short,
+       "/src/app/b\xef\xbf\xbd.cpp"},  // not UTF-8: lossy, whole
       {"/x/\xfe", "/y", PrintFmt::Full, "/x/\xef\xbf\xbd"},
   };
-  for (const PathCase& c : cases) EXPECT_EQ(text(format("{}"_f, PathPrinter{&c})), c.shown) << c.file;
+  for (const PathCase& c : cases)
+    EXPECT_EQ(text(format("{}"_f, PathPrinter{&c})), c.shown) << c.file;
 }
 
 TEST(OutputFilename, TheCurrentDirectoryIsTheProcesses) {
@@ -66,7 +69,8 @@ TEST(OutputFilename, TheCurrentDirectoryIsTheProcesses) {
   ASSERT_NE(::getcwd(expected, sizeof expected), nullptr);
   Option<Vec<u8>> dir = print::current_dir();
   ASSERT_TRUE(dir.is_some());
-  EXPECT_EQ(std::string(reinterpret_cast<const char*>(dir.unwrap().as_ptr()), dir.unwrap().len()), expected);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(dir.unwrap().as_ptr()), dir.unwrap().len()),
+            expected);
 }
 
 // A frame printed through the formatter directly: the exact layout of both styles.
@@ -78,22 +82,26 @@ struct FrameLayout {
 template <>
 struct quon::core::fmt::Display<FrameLayout> {
   static Result fmt(const FrameLayout& layout, Formatter& f) {
-    print::PrintPath path{[](const void*, Formatter& out, Slice<const u8> file, print::PrintFmt style) {
-                            return print::output_filename(out, file, style, Some(bytes("/w")));
-                          },
-                          nullptr};
+    print::PrintPath path{
+        [](const void*, Formatter& out, Slice<const u8> file, print::PrintFmt style) {
+          return print::output_filename(out, file, style, Some(bytes("/w")));
+        },
+        nullptr};
     print::BacktraceFmt fmt(f, layout.style, path);
     void* ip = reinterpret_cast<void*>(0x55d0c0c0a1b2);
     {
       print::BacktraceFrameFmt frame = fmt.frame();
-      QUON_TRY(frame.print_raw_with_column(ip, Some(quon::std::backtrace_impl::symbolize::SymbolName(bytes("inner"))),
-                                           Some(bytes("/w/a.cpp")), Some(u32{3}), Some(u32{5})));
-      QUON_TRY(frame.print_raw_with_column(ip, Some(quon::std::backtrace_impl::symbolize::SymbolName(bytes("_ZN2fx5outerEv"))),
-                                           Some(bytes("/w/b.cpp")), Some(u32{9}), None));
+      QUON_TRY(frame.print_raw_with_column(
+          ip, Some(quon::std::backtrace_impl::symbolize::SymbolName(bytes("inner"))),
+          Some(bytes("/w/a.cpp")), Some(u32{3}), Some(u32{5})));
+      QUON_TRY(frame.print_raw_with_column(
+          ip, Some(quon::std::backtrace_impl::symbolize::SymbolName(bytes("_ZN2fx5outerEv"))),
+          Some(bytes("/w/b.cpp")), Some(u32{9}), None));
     }
     {
       print::BacktraceFrameFmt unknown = fmt.frame();
-      QUON_TRY(unknown.print_raw_with_column(reinterpret_cast<void*>(0x10), None, None, None, None));
+      QUON_TRY(
+          unknown.print_raw_with_column(reinterpret_cast<void*>(0x10), None, None, None, None));
     }
     // A null ip prints in the full style only.
     print::BacktraceFrameFmt null = fmt.frame();
@@ -143,7 +151,8 @@ usize count_frames(const std::string& s) {
   for (usize at = 0; at < s.size(); at = s.find('\n', at) + 1) {
     if (at == 0) continue;
     std::string head = s.substr(at, 6);
-    if (head.size() == 6 && head[3] >= '0' && head[3] <= '9' && head[4] == ':' && head[5] == ' ') ++n;
+    if (head.size() == 6 && head[3] >= '0' && head[3] <= '9' && head[4] == ':' && head[5] == ' ')
+      ++n;
     if (s.find('\n', at) == std::string::npos) break;
   }
   return n;
@@ -184,9 +193,12 @@ TEST(Backtrace, ForcedCaptureStartsAtItsCaller) {
   std::string shown = text(format("{}"_f, b));
   EXPECT_EQ(shown.rfind("   0: (anonymous namespace)::capture_here()\n   1: ", 0), 0u) << shown;
   std::string full = text(format("{:#}"_f, b));
-  EXPECT_NE(full.find(" - quon::std::backtrace::Backtrace::force_capture()\n"), std::string::npos) << full;
+  EXPECT_NE(full.find(" - quon::std::backtrace::Backtrace::force_capture()\n"), std::string::npos)
+      << full;
   std::string debug = text(format("{:?}"_f, b));
-  EXPECT_EQ(debug.rfind("Backtrace [{ fn: \"(anonymous namespace)::capture_here()\" }, { fn: ", 0), 0u) << debug;
+  EXPECT_EQ(debug.rfind("Backtrace [{ fn: \"(anonymous namespace)::capture_here()\" }, { fn: ", 0),
+            0u)
+      << debug;
   // Resolved once: the frames stay as they are.
   EXPECT_EQ(text(format("{}"_f, b)), shown);
 }
@@ -200,22 +212,28 @@ TEST(Backtrace, CaptureDecisionFromTheEnvironmentOnce) {
     bt::BacktraceStatus status;
   };
   const Case cases[] = {
-      {nullptr, nullptr, bt::BacktraceStatus::Disabled},  {"0", "1", bt::BacktraceStatus::Disabled},
-      {nullptr, "1", bt::BacktraceStatus::Captured},      {nullptr, "0", bt::BacktraceStatus::Disabled},
-      {"1", "0", bt::BacktraceStatus::Captured},          {nullptr, "full", bt::BacktraceStatus::Captured},
+      {nullptr, nullptr, bt::BacktraceStatus::Disabled},
+      {"0", "1", bt::BacktraceStatus::Disabled},
+      {nullptr, "1", bt::BacktraceStatus::Captured},
+      {nullptr, "0", bt::BacktraceStatus::Disabled},
+      {"1", "0", bt::BacktraceStatus::Captured},
+      {nullptr, "full", bt::BacktraceStatus::Captured},
       {"\xff", "1", bt::BacktraceStatus::Captured},  // not UTF-8: the next variable decides
   };
   for (const Case& c : cases) {
     EXPECT_EXIT(
         {
           auto set = [](const char* name, const char* value) {
-            if (value == nullptr) ::unsetenv(name);
-            else ::setenv(name, value, 1);
+            if (value == nullptr)
+              ::unsetenv(name);
+            else
+              ::setenv(name, value, 1);
           };
           set("QUON_LIB_BACKTRACE", c.lib);
           set("QUON_BACKTRACE", c.main);
           bt::BacktraceStatus first = bt::Backtrace::capture().status();
-          set("QUON_LIB_BACKTRACE", first == bt::BacktraceStatus::Captured ? "0" : "1");  // read once
+          set("QUON_LIB_BACKTRACE",
+              first == bt::BacktraceStatus::Captured ? "0" : "1");  // read once
           ::_exit(bt::Backtrace::capture().status() == first ? static_cast<int>(first) : 9);
         },
         ::testing::ExitedWithCode(static_cast<int>(c.status)), "")

@@ -31,18 +31,24 @@ std::string shown(quon::core::fmt::Arguments args) {
   String s = format(args);
   return std::string(s.as_str().as_chars(), s.len());
 }
-std::string text(OsStr s) { return std::string(reinterpret_cast<const char*>(s.as_bytes().as_ptr()), s.len()); }
+std::string text(OsStr s) {
+  return std::string(reinterpret_cast<const char*>(s.as_bytes().as_ptr()), s.len());
+}
 OsStr os(const std::string& s) {
-  return OsStr::from_bytes(Slice<const u8>::from_raw_parts(reinterpret_cast<const u8*>(s.data()), s.size()));
+  return OsStr::from_bytes(
+      Slice<const u8>::from_raw_parts(reinterpret_cast<const u8*>(s.data()), s.size()));
 }
 
 class Env : public panics_caught::Quiet {};
 
 TEST(EnvErrors, DisplayAndDebug) {
   env::VarError missing = env::VarError::not_present();
-  EXPECT_EQ(shown(format_args("{}|{:?}"_f, missing, missing)), "environment variable not found|NotPresent");
-  env::VarError bad = env::VarError::not_unicode(OsString::from(quon::std::path::Path("a\xFF").as_os_str()));
-  EXPECT_EQ(shown(format_args("{}"_f, bad)), R"(environment variable was not valid unicode: "a\xFF")");
+  EXPECT_EQ(shown(format_args("{}|{:?}"_f, missing, missing)),
+            "environment variable not found|NotPresent");
+  env::VarError bad =
+      env::VarError::not_unicode(OsString::from(quon::std::path::Path("a\xFF").as_os_str()));
+  EXPECT_EQ(shown(format_args("{}"_f, bad)),
+            R"(environment variable was not valid unicode: "a\xFF")");
   EXPECT_EQ(shown(format_args("{:?}"_f, bad)), R"(NotUnicode("a\xFF"))");
   EXPECT_EQ(bad.description(), Str("environment variable was not valid unicode"));
 
@@ -69,22 +75,27 @@ TEST_F(Env, SetReadAndRemove) {
 TEST_F(Env, KeysThatNameNoVariable) {
   ::setenv("QUON_K", "x=y", 1);
   ::setenv("QUON_K=x", "z", 1);  // refused by the C library; QUON_K stays
-  OsStr nul_key = OsStr::from_bytes(Slice<const u8>::from_raw_parts(reinterpret_cast<const u8*>("a\0b"), 3));
+  OsStr nul_key =
+      OsStr::from_bytes(Slice<const u8>::from_raw_parts(reinterpret_cast<const u8*>("a\0b"), 3));
   EXPECT_TRUE(env::var_os(nul_key).is_none());
   EXPECT_TRUE(env::var_os("").is_none());
   EXPECT_TRUE(env::var_os("QUON_K=x").is_none());  // would match "QUON_K=x=y" otherwise
   EXPECT_EQ(shown(format_args("{:?}"_f, env::var_os("QUON_K"))), R"(Some("x=y"))");
 
   EXPECT_EQ(panic_message([&] { env::set_var(nul_key, "v"); }),
-            "failed to set environment variable `\"a\\0b\"` to `\"v\"`: file name contained an unexpected NUL byte");
+            "failed to set environment variable `\"a\\0b\"` to `\"v\"`: file name contained an "
+            "unexpected NUL byte");
   EXPECT_EQ(panic_message([&] { env::set_var("K", nul_key); }),
-            "failed to set environment variable `\"K\"` to `\"a\\0b\"`: file name contained an unexpected NUL byte");
+            "failed to set environment variable `\"K\"` to `\"a\\0b\"`: file name contained an "
+            "unexpected NUL byte");
   EXPECT_EQ(panic_message([] { env::set_var("", "v"); }),
             "failed to set environment variable `\"\"` to `\"v\"`: Invalid argument (os error 22)");
-  EXPECT_EQ(panic_message([] { env::set_var("A=B", "v"); }),
-            "failed to set environment variable `\"A=B\"` to `\"v\"`: Invalid argument (os error 22)");
+  EXPECT_EQ(
+      panic_message([] { env::set_var("A=B", "v"); }),
+      "failed to set environment variable `\"A=B\"` to `\"v\"`: Invalid argument (os error 22)");
   EXPECT_EQ(panic_message([&] { env::remove_var(nul_key); }),
-            "failed to remove environment variable `\"a\\0b\"`: file name contained an unexpected NUL byte");
+            "failed to remove environment variable `\"a\\0b\"`: file name contained an unexpected "
+            "NUL byte");
   EXPECT_EQ(panic_message([] { env::remove_var("A=B"); }),
             "failed to remove environment variable `\"A=B\"`: Invalid argument (os error 22)");
   ::unsetenv("QUON_K");
@@ -161,7 +172,8 @@ TEST(Args, AreTheProgramsOwn) {
   EXPECT_EQ(got, expected);
 
   std::string listed;
-  for (const std::string& a : expected) listed += (listed.empty() ? "" : ", ") + shown(format_args("{:?}"_f, os(a)));
+  for (const std::string& a : expected)
+    listed += (listed.empty() ? "" : ", ") + shown(format_args("{:?}"_f, os(a)));
   env::ArgsOs both = env::args_os();
   EXPECT_EQ(shown(format_args("{:?}"_f, both)), "ArgsOs { inner: [" + listed + "] }");
   EXPECT_EQ(shown(format_args("{:?}"_f, env::args())), "Args { inner: [" + listed + "] }");
@@ -198,8 +210,10 @@ TEST_F(Cwd, CurrentDirFollowsChanges) {
   auto missing = env::set_current_dir("/nonexistent/quon");
   ASSERT_TRUE(missing.is_err());
   EXPECT_EQ(missing.unwrap_err().kind(), quon::std::io::ErrorKind::NotFound);
-  auto nul = env::set_current_dir(OsStr::from_bytes(Slice<const u8>::from_raw_parts(reinterpret_cast<const u8*>("/\0"), 2)));
-  EXPECT_EQ(shown(format_args("{}"_f, nul.unwrap_err())), "file name contained an unexpected NUL byte");
+  auto nul = env::set_current_dir(
+      OsStr::from_bytes(Slice<const u8>::from_raw_parts(reinterpret_cast<const u8*>("/\0"), 2)));
+  EXPECT_EQ(shown(format_args("{}"_f, nul.unwrap_err())),
+            "file name contained an unexpected NUL byte");
   EXPECT_EQ(text(env::current_dir().unwrap().as_os_str()), dir_);
 }
 
@@ -255,7 +269,10 @@ TEST_F(Env, HomeAndTemporaryDirectories) {
   EXPECT_EQ(text(env::temp_dir().as_os_str()), "/tmp");
   ::setenv("TMPDIR", "/var/tmp/x", 1);
   EXPECT_EQ(text(env::temp_dir().as_os_str()), "/var/tmp/x");
-  if (saved_tmp) ::setenv("TMPDIR", tmp.c_str(), 1); else ::unsetenv("TMPDIR");
+  if (saved_tmp)
+    ::setenv("TMPDIR", tmp.c_str(), 1);
+  else
+    ::unsetenv("TMPDIR");
 
   const char* saved_home = ::getenv("HOME");
   std::string home = saved_home ? saved_home : "";
@@ -295,7 +312,8 @@ TEST(SearchPaths, SplitAndJoin) {
 
   auto bad = env::join_paths({Path("a"), Path("b:c")});
   EXPECT_EQ(shown(format_args("{:?}"_f, bad)), "Err(JoinPathsError { inner: JoinPathsError })");
-  EXPECT_EQ(shown(format_args("{:?}"_f, env::join_paths({Path("a"), Path(""), Path("b")}))), R"(Ok("a::b"))");
+  EXPECT_EQ(shown(format_args("{:?}"_f, env::join_paths({Path("a"), Path(""), Path("b")}))),
+            R"(Ok("a::b"))");
   std::vector<OsString> none;
   EXPECT_EQ(shown(format_args("{:?}"_f, env::join_paths(none))), R"(Ok(""))");
 

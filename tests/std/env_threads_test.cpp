@@ -37,7 +37,8 @@ TEST(EnvThreads, ReadersSeeWholeValues) {
         Option<OsString> v = env::var_os("QUON_THREADED");
         if (v.is_some()) {
           Option<Str> text = v.unwrap().as_os_str().to_str();
-          std::string seen = text.is_some() ? std::string(text.unwrap().as_chars(), text.unwrap().len()) : "";
+          std::string seen =
+              text.is_some() ? std::string(text.unwrap().as_chars(), text.unwrap().len()) : "";
           bool known = false;
           for (const std::string& want : values) known |= seen == want;
           if (!known) bad = true;

@@ -60,9 +60,8 @@ TEST(ForeignExceptionInPanic, FromTheHook) {
 }
 
 TEST(ForeignExceptionInPanic, FromTheMessagesDisplayUnderTheDefaultHook) {
-  EXPECT_EQ(thrown_through_panic([] {
-              quon::core::panicking::panic_fmt(format_args("{}"_f, Throws{}), {});
-            }),
+  EXPECT_EQ(thrown_through_panic(
+                [] { quon::core::panicking::panic_fmt(format_args("{}"_f, Throws{}), {}); }),
             7);
   expect_machinery_works();
 }

@@ -32,8 +32,9 @@ extern "C" ssize_t write(int fd, const void* buf, size_t len) {
 namespace {
 
 void panic_with(u64 thread, u64 round) {
-  (void)panic::catch_unwind(
-      [&] { quon::core::panicking::panic_fmt(format_args("panic {} of {}"_f, round, thread), {}); });
+  (void)panic::catch_unwind([&] {
+    quon::core::panicking::panic_fmt(format_args("panic {} of {}"_f, round, thread), {});
+  });
 }
 
 TEST(PanicReport, EachReportIsOneWrite) {
@@ -41,7 +42,7 @@ TEST(PanicReport, EachReportIsOneWrite) {
   panic_with(0, 0);  // the first report also carries the backtrace note
   ASSERT_EQ(stderr_writes.size(), 1u);
   EXPECT_EQ(stderr_writes[0],
-            "thread '<unnamed>' panicked at 'panic 0 of 0', tests/std/panic_report_test.cpp:36:45\n"
+            "thread '<unnamed>' panicked at 'panic 0 of 0', tests/std/panic_report_test.cpp:36:37\n"
             "note: run with `QUON_BACKTRACE=1` environment variable to display a backtrace\n");
 
   constexpr u64 THREADS = 4, ROUNDS = 50;
@@ -55,7 +56,7 @@ TEST(PanicReport, EachReportIsOneWrite) {
   for (usize i = 1; i < stderr_writes.size(); ++i) {
     const std::string& w = stderr_writes[i];
     EXPECT_TRUE(w.starts_with("thread '<unnamed>' panicked at 'panic ") &&
-                w.ends_with("', tests/std/panic_report_test.cpp:36:45\n") &&
+                w.ends_with("', tests/std/panic_report_test.cpp:36:37\n") &&
                 w.find('\n') == w.size() - 1)
         << w;
   }

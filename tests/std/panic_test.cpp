@@ -245,12 +245,14 @@ TEST(DefaultHook, ReportAndBacktraceStyles) {
   // Called directly, outside the panic entry's marker: the short style shows
   // no frame, the full one every frame from the walk itself down.
   panic::set_backtrace_style(panic::BacktraceStyle::Short);
-  EXPECT_EQ(default_report(hook, "boom", loc),
-            "thread '<unnamed>' panicked at 'boom', src/main.q:2:5\nstack backtrace:\n"
-            "note: Some details are omitted, run with `QUON_BACKTRACE=full` for a verbose backtrace.\n");
+  EXPECT_EQ(
+      default_report(hook, "boom", loc),
+      "thread '<unnamed>' panicked at 'boom', src/main.q:2:5\nstack backtrace:\n"
+      "note: Some details are omitted, run with `QUON_BACKTRACE=full` for a verbose backtrace.\n");
   panic::set_backtrace_style(panic::BacktraceStyle::Full);
   std::string full = default_report(hook, "x = 5", loc);
-  std::string head = "thread '<unnamed>' panicked at 'x = 5', src/main.q:2:5\nstack backtrace:\n   0:     0x";
+  std::string head =
+      "thread '<unnamed>' panicked at 'x = 5', src/main.q:2:5\nstack backtrace:\n   0:     0x";
   EXPECT_EQ(full.substr(0, head.size()), head);
   EXPECT_NE(full.find("quon::std::panicking::default_hook("), std::string::npos) << full;
 }
@@ -400,8 +402,7 @@ TEST(PanicDeathTest, SwallowingAPanicInCppAborts) {
   EXPECT_EXIT((void)panic::catch_unwind([] {
                 try {
                   boom();
-                } catch (...) {
-                }
+                } catch (...) {}
               }),
               ::testing::KilledBySignal(SIGABRT),
               "panicked at 'boom'.*\nfatal runtime error: Quon panics must be rethrown\n");

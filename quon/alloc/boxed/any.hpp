@@ -16,8 +16,8 @@ namespace quon::alloc::boxed::any {
 inline void drop(core::any::RawAny raw) {
   if (raw.data == nullptr) return;
   raw.vtable->drop_in_place(raw.data);
-  alloc::dealloc(raw.data,
-                 core::alloc::Layout::from_size_align_unchecked(raw.vtable->size, raw.vtable->align));
+  alloc::dealloc(raw.data, core::alloc::Layout::from_size_align_unchecked(raw.vtable->size,
+                                                                          raw.vtable->align));
 }
 
 }  // namespace quon::alloc::boxed::any

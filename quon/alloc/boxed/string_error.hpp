@@ -27,7 +27,9 @@ class StringError final : public core::error::Error {
   // The message itself.
   Str description() const override { return message_.as_str(); }
   // The message as it is.
-  core::fmt::Result fmt_display(core::fmt::Formatter& f) const override { return f.pad(message_.as_str()); }
+  core::fmt::Result fmt_display(core::fmt::Formatter& f) const override {
+    return f.pad(message_.as_str());
+  }
   // The message quoted and escaped.
   core::fmt::Result fmt_debug(core::fmt::Formatter& f) const override {
     return core::fmt::Debug<Str>::fmt(message_.as_str(), f);

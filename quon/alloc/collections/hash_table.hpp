@@ -38,9 +38,7 @@ alignas(GROUP_WIDTH) inline constexpr u8 EMPTY_GROUP[GROUP_WIDTH] = {
 
 // How many elements fit before the table must grow: 7/8 of the slots, or
 // all but one in tables of fewer than 8.
-constexpr usize bucket_mask_to_capacity(usize mask) {
-  return mask < 8 ? mask : (mask + 1) / 8 * 7;
-}
+constexpr usize bucket_mask_to_capacity(usize mask) { return mask < 8 ? mask : (mask + 1) / 8 * 7; }
 
 // The number of slots (a power of two, at least 4) for `cap` elements;
 // None when it would overflow.
@@ -65,7 +63,8 @@ constexpr Option<TableLayout> table_layout(usize buckets, usize size, usize alig
   if (size != 0 && buckets > (ISIZE_MAX - offset) / size) return None;
   usize total = offset + buckets * size;
   if (total > ISIZE_MAX - (block_align - 1)) return None;
-  return Some(TableLayout{offset, core::alloc::Layout::from_size_align_unchecked(total, block_align)});
+  return Some(
+      TableLayout{offset, core::alloc::Layout::from_size_align_unchecked(total, block_align)});
 }
 
 template <class T>
@@ -294,7 +293,8 @@ class RawTable {
 
   template <class R>
   static auto unwrap_reserve(Result<R, TryReserveError> r) {
-    if (QUON_UNLIKELY(r.is_err())) raw_vec::handle_reserve_error(::std::move(r).unwrap_err_unchecked());
+    if (QUON_UNLIKELY(r.is_err()))
+      raw_vec::handle_reserve_error(::std::move(r).unwrap_err_unchecked());
     if constexpr (!::std::is_void_v<R>) return ::std::move(r).unwrap_unchecked();
   }
 
@@ -388,8 +388,8 @@ class RawTable {
     return Ok();
   }
 
-  u8* ctrl_;          // bucket_mask_ + 1 + GROUP_WIDTH control bytes
-  T* slots_;          // bucket_mask_ + 1 slots
+  u8* ctrl_;           // bucket_mask_ + 1 + GROUP_WIDTH control bytes
+  T* slots_;           // bucket_mask_ + 1 slots
   usize bucket_mask_;  // slots - 1; 0 for the table of no slots
   usize growth_left_;  // insertions into EMPTY slots before growing
   usize items_;

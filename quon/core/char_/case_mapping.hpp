@@ -26,7 +26,9 @@ class CaseMappingIter : public iter::RangeFor<CaseMappingIter, Char> {
   explicit constexpr CaseMappingIter(unicode::unicode_data::conversions::Mapping m)
       : chars_{m.chars[0], m.chars[1], m.chars[2]},
         front_(0),
-        back_(m.chars[2].to_u32() ? 3 : m.chars[1].to_u32() ? 2 : 1) {}
+        back_(m.chars[2].to_u32()   ? 3
+              : m.chars[1].to_u32() ? 2
+                                    : 1) {}
 
   constexpr Option<Char> next() {
     if (front_ == back_) return None;
@@ -112,11 +114,15 @@ namespace detail {
 // Display and Debug of a `CaseMappingFront`.
 template <class T>
 struct CaseMappingDisplay {
-  static Result fmt(const T& it, Formatter& f) { return Display<char_::CaseMappingIter>::fmt(it.inner(), f); }
+  static Result fmt(const T& it, Formatter& f) {
+    return Display<char_::CaseMappingIter>::fmt(it.inner(), f);
+  }
 };
 template <class T>
 struct CaseMappingDebug {
-  static Result fmt(const T& it, Formatter& f) { return f.debug_tuple(T::NAME).field(it.inner()).finish(); }
+  static Result fmt(const T& it, Formatter& f) {
+    return f.debug_tuple(T::NAME).field(it.inner()).finish();
+  }
 };
 }  // namespace detail
 

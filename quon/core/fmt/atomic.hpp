@@ -15,8 +15,7 @@
 
 namespace quon::core::fmt {
 template <class T>
-  requires Implements<Debug, T> &&
-           (Integer<T> || ::std::same_as<T, bool> || ::std::is_pointer_v<T>)
+  requires Implements<Debug, T> && (Integer<T> || ::std::same_as<T, bool> || ::std::is_pointer_v<T>)
 struct Debug<::std::atomic<T>> {
   static Result fmt(const ::std::atomic<T>& a, Formatter& f) {
     return Debug<T>::fmt(a.load(::std::memory_order_relaxed), f);

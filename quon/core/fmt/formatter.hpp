@@ -73,7 +73,11 @@ class Formatter final : public Write {
  public:
   // Default options: no flags, fill ' ', no alignment, width or precision.
   explicit Formatter(Write& sink)
-      : flags_(0), fill_(Char::from_u32_unchecked(' ')), align_(align::UNKNOWN), width_(None), precision_(None),
+      : flags_(0),
+        fill_(Char::from_u32_unchecked(' ')),
+        align_(align::UNKNOWN),
+        width_(None),
+        precision_(None),
         sink_(&sink) {}
 
   u32 flags() const { return flags_; }
@@ -153,13 +157,15 @@ class Formatter final : public Write {
   QUON_EXPORT Result debug_tuple_field2_finish(Str name, builders::DebugRef value1,
                                                builders::DebugRef value2);
   QUON_EXPORT Result debug_tuple_field3_finish(Str name, builders::DebugRef value1,
-                                               builders::DebugRef value2, builders::DebugRef value3);
+                                               builders::DebugRef value2,
+                                               builders::DebugRef value3);
   QUON_EXPORT Result debug_tuple_field4_finish(Str name, builders::DebugRef value1,
                                                builders::DebugRef value2, builders::DebugRef value3,
                                                builders::DebugRef value4);
   QUON_EXPORT Result debug_tuple_field5_finish(Str name, builders::DebugRef value1,
                                                builders::DebugRef value2, builders::DebugRef value3,
-                                               builders::DebugRef value4, builders::DebugRef value5);
+                                               builders::DebugRef value4,
+                                               builders::DebugRef value5);
   QUON_EXPORT Result debug_tuple_fields_finish(Str name, Slice<const builders::DebugRef> values);
 
   // Options are set by the engine for each placeholder, and temporarily by

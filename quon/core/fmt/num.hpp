@@ -148,7 +148,8 @@ struct Display<T> {
     auto m = num::magnitude(v);
     // Most numbers printed are small: below 100, with the default options,
     // they go to the sink from here, as the library would write them.
-    if (m < 100 && f.writes_integral_plainly()) return num::write_below_100(static_cast<u32>(m), nonneg, f);
+    if (m < 100 && f.writes_integral_plainly())
+      return num::write_below_100(static_cast<u32>(m), nonneg, f);
     if constexpr (sizeof(T) == 1)
       return num::imp::fmt_u8(m, nonneg, f);
     else if constexpr (sizeof(T) == 2)

@@ -91,26 +91,36 @@ struct Hash<T> {
   QUON_INLINE static void hash(T value, H& state) {
     using U = ::std::make_unsigned_t<::std::conditional_t<::std::is_same_v<T, bool>, u8, T>>;
     U u = static_cast<U>(value);
-    if constexpr (sizeof(U) == 1) state.write_u8(u);
-    else if constexpr (sizeof(U) == 2) state.write_u16(u);
-    else if constexpr (sizeof(U) == 4) state.write_u32(u);
-    else state.write_u64(u);
+    if constexpr (sizeof(U) == 1)
+      state.write_u8(u);
+    else if constexpr (sizeof(U) == 2)
+      state.write_u16(u);
+    else if constexpr (sizeof(U) == 4)
+      state.write_u32(u);
+    else
+      state.write_u64(u);
   }
 };
 template <>
 struct Hash<u128> {
   template <class H>
-  static void hash(u128 value, H& state) { state.write_u128(value); }
+  static void hash(u128 value, H& state) {
+    state.write_u128(value);
+  }
 };
 template <>
 struct Hash<i128> {
   template <class H>
-  static void hash(i128 value, H& state) { state.write_u128(static_cast<u128>(value)); }
+  static void hash(i128 value, H& state) {
+    state.write_u128(static_cast<u128>(value));
+  }
 };
 template <>
 struct Hash<char_::Char> {
   template <class H>
-  static void hash(char_::Char c, H& state) { state.write_u32(c.to_u32()); }
+  static void hash(char_::Char c, H& state) {
+    state.write_u32(c.to_u32());
+  }
 };
 
 // Text feeds its bytes and then 0xFF, a byte no UTF-8 text contains.
@@ -129,8 +139,8 @@ template <class T, class H>
 void hash_slice(slice::Slice<const T> items, H& state) {
   state.write_usize(items.len());
   if constexpr (::std::is_integral_v<T> && !::std::is_same_v<T, bool>) {
-    state.write(slice::Slice<const u8>::from_raw_parts(
-        reinterpret_cast<const u8*>(items.as_ptr()), items.len() * sizeof(T)));
+    state.write(slice::Slice<const u8>::from_raw_parts(reinterpret_cast<const u8*>(items.as_ptr()),
+                                                       items.len() * sizeof(T)));
   } else {
     for (usize i = 0; i < items.len(); ++i) hash::hash(items.as_ptr()[i], state);
   }

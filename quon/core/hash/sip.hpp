@@ -244,7 +244,11 @@ template <>
 struct Debug<hash::sip::State> {
   static Result fmt(const hash::sip::State&, Formatter& f) {
     hash::sip::Hidden h;
-    return f.debug_struct("State").field("v0", h).field("v2", h).field("v1", h).field("v3", h)
+    return f.debug_struct("State")
+        .field("v0", h)
+        .field("v2", h)
+        .field("v1", h)
+        .field("v3", h)
         .finish();
   }
 };

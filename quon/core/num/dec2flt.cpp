@@ -28,7 +28,8 @@ Result<F, ParseFloatError> dec2flt(Str text) {
   BiasedFp fp = lemire::compute_float<F>(num.exponent, num.mantissa);
   // With digits cut off the value lies in [mantissa, mantissa + 1): the
   // product is good only when both ends round to the same float.
-  if (num.many_digits && fp.e >= 0 && fp != lemire::compute_float<F>(num.exponent, num.mantissa + 1))
+  if (num.many_digits && fp.e >= 0 &&
+      fp != lemire::compute_float<F>(num.exponent, num.mantissa + 1))
     fp.e = -1;
   if (fp.e < 0) fp = slow::parse_long_mantissa<F>(s);
 

@@ -74,7 +74,9 @@ struct Debug<core::num::FloatErrorKind> {
 
 template <>
 struct Display<core::num::ParseFloatError> {
-  static Result fmt(const core::num::ParseFloatError& e, Formatter& f) { return f.pad(e.description()); }
+  static Result fmt(const core::num::ParseFloatError& e, Formatter& f) {
+    return f.pad(e.description());
+  }
 };
 template <>
 struct Debug<core::num::ParseFloatError> {

@@ -75,7 +75,9 @@ struct Debug<core::num::IntErrorKind> {
 
 template <>
 struct Display<core::num::ParseIntError> {
-  static Result fmt(const core::num::ParseIntError& e, Formatter& f) { return f.pad(e.description()); }
+  static Result fmt(const core::num::ParseIntError& e, Formatter& f) {
+    return f.pad(e.description());
+  }
 };
 template <>
 struct Debug<core::num::ParseIntError> {
@@ -86,7 +88,9 @@ struct Debug<core::num::ParseIntError> {
 
 template <>
 struct Display<core::num::TryFromIntError> {
-  static Result fmt(const core::num::TryFromIntError& e, Formatter& f) { return f.pad(e.description()); }
+  static Result fmt(const core::num::TryFromIntError& e, Formatter& f) {
+    return f.pad(e.description());
+  }
 };
 template <>
 struct Debug<core::num::TryFromIntError> {

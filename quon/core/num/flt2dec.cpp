@@ -117,12 +117,9 @@ Formatted to_shortest_str(ShortestStrategy strategy, bool negative, const FullDe
   Str s = determine_sign(sign, v, negative);
   switch (v.kind) {
     case Kind::Nan:
-    case Kind::Infinite:
-      return special(s, v, parts);
-    case Kind::Zero:
-      return zero_fixed(s, frac_digits, parts);
-    case Kind::Finite:
-      break;
+    case Kind::Infinite: return special(s, v, parts);
+    case Kind::Zero: return zero_fixed(s, frac_digits, parts);
+    case Kind::Finite: break;
   }
   Digits d = strategy(v.finite, buf);
   return Formatted{s, dec_str(d.digits, d.k, frac_digits, parts)};
@@ -137,15 +134,13 @@ Formatted to_shortest_exp_str(ShortestStrategy strategy, bool negative, const Fu
   Str s = determine_sign(sign, v, negative);
   switch (v.kind) {
     case Kind::Nan:
-    case Kind::Infinite:
-      return special(s, v, parts);
+    case Kind::Infinite: return special(s, v, parts);
     case Kind::Zero:
       parts.as_ptr()[0] = Part::copy(dec_lo <= 0 && 0 < dec_hi ? bytes("0")
                                      : upper                   ? bytes("0E0")
                                                                : bytes("0e0"));
       return of(s, parts, 1);
-    case Kind::Finite:
-      break;
+    case Kind::Finite: break;
   }
   Digits d = strategy(v.finite, buf);
   i32 x = i32(d.k) - 1;
@@ -161,8 +156,7 @@ Formatted to_exact_exp_str(ExactStrategy strategy, bool negative, const FullDeco
   Part* p = parts.as_ptr();
   switch (v.kind) {
     case Kind::Nan:
-    case Kind::Infinite:
-      return special(s, v, parts);
+    case Kind::Infinite: return special(s, v, parts);
     case Kind::Zero:
       if (ndigits > 1) {
         p[0] = Part::copy(bytes("0."));
@@ -172,8 +166,7 @@ Formatted to_exact_exp_str(ExactStrategy strategy, bool negative, const FullDeco
       }
       p[0] = Part::copy(upper ? bytes("0E0") : bytes("0e0"));
       return of(s, parts, 1);
-    case Kind::Finite:
-      break;
+    case Kind::Finite: break;
   }
   usize maxlen = estimate_max_buf_len(v.finite.exp);
   if (!(buf.len() >= ndigits || buf.len() >= maxlen))
@@ -189,12 +182,9 @@ Formatted to_exact_fixed_str(ExactStrategy strategy, bool negative, const FullDe
   Str s = determine_sign(sign, v, negative);
   switch (v.kind) {
     case Kind::Nan:
-    case Kind::Infinite:
-      return special(s, v, parts);
-    case Kind::Zero:
-      return zero_fixed(s, frac_digits, parts);
-    case Kind::Finite:
-      break;
+    case Kind::Infinite: return special(s, v, parts);
+    case Kind::Zero: return zero_fixed(s, frac_digits, parts);
+    case Kind::Finite: break;
   }
   usize maxlen = estimate_max_buf_len(v.finite.exp);
   if (buf.len() < maxlen) panicking::assertion::failed<"buf.len() >= maxlen">();

@@ -38,7 +38,9 @@ QUON_INLINE Result<T, ParseIntError> parse_digits(const u8* p, const u8* end, bo
   // is exactly a prefix beyond the limit.
   using Wide = ::std::conditional_t<sizeof(T) <= 8, u64, u128>;
   constexpr bool decimal = !::std::is_same_v<Radix, u32>;
-  const usize unchecked_digits = decimal ? sizeof(Wide) * 19 / 8 : radix <= 16 ? sizeof(Wide) * 2 : 0;
+  const usize unchecked_digits = decimal       ? sizeof(Wide) * 19 / 8
+                                 : radix <= 16 ? sizeof(Wide) * 2
+                                               : 0;
   if (digits <= unchecked_digits) {
     using U = Unsigned<T>;
     const Wide limit = negative ? static_cast<Wide>(static_cast<U>(U(0) - static_cast<U>(MIN<T>)))

@@ -54,10 +54,14 @@ namespace quon::core::fmt {
 // Display and Debug print the integer.
 template <class T>
 struct Display<core::num::NonZero<T>> {
-  static Result fmt(const core::num::NonZero<T>& n, Formatter& f) { return Display<T>::fmt(n.get(), f); }
+  static Result fmt(const core::num::NonZero<T>& n, Formatter& f) {
+    return Display<T>::fmt(n.get(), f);
+  }
 };
 template <class T>
 struct Debug<core::num::NonZero<T>> {
-  static Result fmt(const core::num::NonZero<T>& n, Formatter& f) { return Debug<T>::fmt(n.get(), f); }
+  static Result fmt(const core::num::NonZero<T>& n, Formatter& f) {
+    return Debug<T>::fmt(n.get(), f);
+  }
 };
 }  // namespace quon::core::fmt

@@ -78,7 +78,8 @@ QUON_INLINE Option<usize> vector_forward(u8 x, const u8* p, usize n) {
     at += 4 * W;
   }
   for (; end - at >= static_cast<isize>(W); at += W)
-    if (u32 m = V::mask(V::eq(V::load(at), needle))) return Some(static_cast<usize>(at - p) + lowest(m));
+    if (u32 m = V::mask(V::eq(V::load(at), needle)))
+      return Some(static_cast<usize>(at - p) + lowest(m));
   if (at < end) {
     // The last block overlaps bytes already known to differ from x.
     if (u32 m = V::mask(V::eq(V::loadu(end - W), needle))) return Some(n - W + lowest(m));
@@ -92,7 +93,8 @@ QUON_INLINE Option<usize> vector_backward(u8 x, const u8* p, usize n) {
   const typename V::Vec needle = V::splat(x);
   if (u32 m = V::mask(V::eq(V::loadu(p + n - W), needle))) return Some(n - W + highest(m));
   // `at` is the end of the next block down; blocks below it are aligned.
-  const u8* at = reinterpret_cast<const u8*>((reinterpret_cast<usize>(p + n - W) + W - 1) & ~(W - 1));
+  const u8* at =
+      reinterpret_cast<const u8*>((reinterpret_cast<usize>(p + n - W) + W - 1) & ~(W - 1));
   while (at - p >= static_cast<isize>(4 * W)) {
     typename V::Vec a = V::eq(V::load(at - W), needle), b = V::eq(V::load(at - 2 * W), needle);
     typename V::Vec c = V::eq(V::load(at - 3 * W), needle), d = V::eq(V::load(at - 4 * W), needle);

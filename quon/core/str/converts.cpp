@@ -99,14 +99,14 @@ Result<void, Utf8Error> validate_scalar(const u8* v, usize len, usize from) {
 namespace vector {
 
 enum : u8 {
-  TOO_SHORT = 1 << 0,    // a lead byte not followed by a continuation
-  TOO_LONG = 1 << 1,     // a continuation after ASCII
-  OVERLONG_3 = 1 << 2,   // E0 80..9F
-  SURROGATE = 1 << 3,    // ED A0..BF
-  OVERLONG_2 = 1 << 4,   // C0, C1 then a continuation
-  TOO_LARGE = 1 << 5,    // F4 90..BF, F5..FF 90..BF
+  TOO_SHORT = 1 << 0,       // a lead byte not followed by a continuation
+  TOO_LONG = 1 << 1,        // a continuation after ASCII
+  OVERLONG_3 = 1 << 2,      // E0 80..9F
+  SURROGATE = 1 << 3,       // ED A0..BF
+  OVERLONG_2 = 1 << 4,      // C0, C1 then a continuation
+  TOO_LARGE = 1 << 5,       // F4 90..BF, F5..FF 90..BF
   TOO_LARGE_1000 = 1 << 6,  // F5..FF 80..8F, and the overlong F0 80..8F
-  TWO_CONTS = 1 << 7,    // two continuations in a row
+  TWO_CONTS = 1 << 7,       // two continuations in a row
 };
 
 struct Rule {
@@ -159,9 +159,9 @@ struct Checker {
         low_nibble(_mm256_set1_epi8(0x0F)),
         high_bit(_mm256_set1_epi8(static_cast<char>(0x80))),
         // A lead byte in the last three positions that still needs bytes.
-        incomplete_limit(_mm256_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
+        incomplete_limit(_mm256_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
                                           -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
-                                          static_cast<char>(0xEF), static_cast<char>(0xDF),
+                                          -1, static_cast<char>(0xEF), static_cast<char>(0xDF),
                                           static_cast<char>(0xBF))) {}
 
   // Non-zero where `input` (after `prev`) breaks a rule.
@@ -173,9 +173,9 @@ struct Checker {
     __m256i p_high = _mm256_and_si256(_mm256_srli_epi16(prev1, 4), low_nibble);
     __m256i p_low = _mm256_and_si256(prev1, low_nibble);
     __m256i c_high = _mm256_and_si256(_mm256_srli_epi16(input, 4), low_nibble);
-    __m256i special = _mm256_and_si256(
-        _mm256_and_si256(_mm256_shuffle_epi8(prev_high, p_high), _mm256_shuffle_epi8(prev_low, p_low)),
-        _mm256_shuffle_epi8(cur_high, c_high));
+    __m256i special = _mm256_and_si256(_mm256_and_si256(_mm256_shuffle_epi8(prev_high, p_high),
+                                                        _mm256_shuffle_epi8(prev_low, p_low)),
+                                       _mm256_shuffle_epi8(cur_high, c_high));
     // 0x80 where a three- or four-byte lead sits two or three bytes back.
     __m256i third = _mm256_subs_epu8(prev2, _mm256_set1_epi8(0x60));
     __m256i fourth = _mm256_subs_epu8(prev3, _mm256_set1_epi8(0x70));
@@ -222,7 +222,9 @@ QUON_AVX2 Result<void, Utf8Error> validate_avx2(const u8* v, usize len) {
 
 using Validate = Result<void, Utf8Error> (*)(const u8*, usize);
 
-Result<void, Utf8Error> validate_without_vectors(const u8* v, usize len) { return validate_scalar(v, len, 0); }
+Result<void, Utf8Error> validate_without_vectors(const u8* v, usize len) {
+  return validate_scalar(v, len, 0);
+}
 
 // Resolved on first call; racing first callers store the same pointer.
 Result<void, Utf8Error> validate_resolve(const u8* v, usize len);

@@ -87,7 +87,8 @@ fmt::Result debug_fmt(Slice<const u8> bytes, fmt::Formatter& f) {
         Str::from_utf8_unchecked(run, static_cast<usize>(valid.as_ptr() + valid.len() - run))));
     for (u8 b : chunk.invalid()) {
       constexpr char DIGITS[] = "0123456789ABCDEF";
-      const u8 hex[4] = {'\\', 'x', static_cast<u8>(DIGITS[b >> 4]), static_cast<u8>(DIGITS[b & 0xF])};
+      const u8 hex[4] = {'\\', 'x', static_cast<u8>(DIGITS[b >> 4]),
+                         static_cast<u8>(DIGITS[b & 0xF])};
       QUON_TRY(f.write_str(Str::from_utf8_unchecked(hex, 4)));
     }
   }

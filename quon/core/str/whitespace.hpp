@@ -21,7 +21,8 @@ namespace whitespace {
 inline const u8* forward_while(const u8* p, const u8* end, bool space) {
   while (p != end) {
     const u8* next = p;
-    if (Char::from_u32_unchecked(validations::next_code_point(next)).is_whitespace() != space) break;
+    if (Char::from_u32_unchecked(validations::next_code_point(next)).is_whitespace() != space)
+      break;
     p = next;
   }
   return p;
@@ -32,7 +33,8 @@ inline const u8* forward_while(const u8* p, const u8* end, bool space) {
 inline const u8* backward_while(const u8* begin, const u8* end, bool space) {
   while (end != begin) {
     const u8* prev = end;
-    if (Char::from_u32_unchecked(validations::next_code_point_reverse(prev)).is_whitespace() != space)
+    if (Char::from_u32_unchecked(validations::next_code_point_reverse(prev)).is_whitespace() !=
+        space)
       break;
     end = prev;
   }

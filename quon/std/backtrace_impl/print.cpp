@@ -13,7 +13,8 @@ using core::fmt::Result;
 // The frame addresses below are written with a width of 18.
 static_assert(HEX_WIDTH == 18);
 
-Result BacktraceFrameFmt::symbol(const backtrace::libunwind::Frame& frame, const symbolize::Symbol& symbol) {
+Result BacktraceFrameFmt::symbol(const backtrace::libunwind::Frame& frame,
+                                 const symbolize::Symbol& symbol) {
   return print_raw_with_column(frame.ip(), symbol.name(), symbol.filename_raw(), symbol.lineno(),
                                symbol.colno());
 }
@@ -33,8 +34,10 @@ Result BacktraceFrameFmt::print_raw_with_column(void* ip, const Option<symbolize
     if (full) QUON_TRY(f.write_str("                     "));
   }
   if (name.is_some()) {
-    if (full) QUON_TRY(f.write_fmt(format_args("{}"_f, name.unwrap_unchecked())));
-    else QUON_TRY(f.write_fmt(format_args("{:#}"_f, name.unwrap_unchecked())));
+    if (full)
+      QUON_TRY(f.write_fmt(format_args("{}"_f, name.unwrap_unchecked())));
+    else
+      QUON_TRY(f.write_fmt(format_args("{:#}"_f, name.unwrap_unchecked())));
   } else {
     QUON_TRY(f.write_str("<unknown>"));
   }

@@ -26,7 +26,8 @@ inline constexpr usize HEX_WIDTH = 2 + 2 * sizeof(void*);
 
 // Prints a file name; `data` is the printer's own state.
 struct PrintPath {
-  core::fmt::Result (*print)(const void* data, core::fmt::Formatter& f, Slice<const u8> file, PrintFmt style);
+  core::fmt::Result (*print)(const void* data, core::fmt::Formatter& f, Slice<const u8> file,
+                             PrintFmt style);
   const void* data;
 };
 
@@ -53,7 +54,8 @@ class BacktraceFmt {
 class BacktraceFrameFmt {
  public:
   explicit BacktraceFrameFmt(BacktraceFmt& fmt) : fmt_(&fmt) {}
-  BacktraceFrameFmt(BacktraceFrameFmt&& other) : fmt_(other.fmt_), symbol_index_(other.symbol_index_) {
+  BacktraceFrameFmt(BacktraceFrameFmt&& other)
+      : fmt_(other.fmt_), symbol_index_(other.symbol_index_) {
     other.fmt_ = nullptr;
   }
   BacktraceFrameFmt& operator=(BacktraceFrameFmt&&) = delete;
@@ -63,9 +65,10 @@ class BacktraceFrameFmt {
 
   QUON_EXPORT core::fmt::Result symbol(const backtrace::libunwind::Frame& frame,
                                        const symbolize::Symbol& symbol);
-  QUON_EXPORT core::fmt::Result print_raw_with_column(void* ip, const Option<symbolize::SymbolName>& name,
-                                                      Option<Slice<const u8>> file, Option<u32> line,
-                                                      Option<u32> column);
+  QUON_EXPORT core::fmt::Result print_raw_with_column(void* ip,
+                                                      const Option<symbolize::SymbolName>& name,
+                                                      Option<Slice<const u8>> file,
+                                                      Option<u32> line, Option<u32> column);
 
  private:
   BacktraceFmt* fmt_;
@@ -76,8 +79,8 @@ inline BacktraceFrameFmt BacktraceFmt::frame() { return BacktraceFrameFmt(*this)
 
 // A file name: in the short style, under `cwd` it prints as "./rest";
 // otherwise as the path's text (U+FFFD for invalid bytes).
-QUON_EXPORT core::fmt::Result output_filename(core::fmt::Formatter& f, Slice<const u8> file, PrintFmt style,
-                                              Option<Slice<const u8>> cwd);
+QUON_EXPORT core::fmt::Result output_filename(core::fmt::Formatter& f, Slice<const u8> file,
+                                              PrintFmt style, Option<Slice<const u8>> cwd);
 
 // The current directory, when it can be read.
 QUON_EXPORT Option<Vec<u8>> current_dir();

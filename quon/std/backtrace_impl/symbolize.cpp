@@ -42,7 +42,8 @@ struct Dwo {
   Dwo(Mmap file, DebugSections storage, Bytes addr, const dwarf::Context::Skeleton& skeleton)
       : file(::std::move(file)),
         storage(::std::move(storage)),
-        context(dwarf::Context::split(this->storage.sections, addr, skeleton.addr_base, skeleton.base_address)) {}
+        context(dwarf::Context::split(this->storage.sections, addr, skeleton.addr_base,
+                                      skeleton.base_address)) {}
 };
 
 // One cache slot per skeleton unit: loaded, or failed (remembered too).
@@ -103,8 +104,8 @@ Vec<Library> native_libraries() {
     if (name[0] == '\0' && out.is_empty()) name = "/proc/self/exe";
     library.name.extend_from_slice(bytes_of(name));
     auto* vdso = reinterpret_cast<const ElfW(Ehdr)*>(::getauxval(AT_SYSINFO_EHDR));
-    if (vdso != nullptr &&
-        reinterpret_cast<const u8*>(info->dlpi_phdr) == reinterpret_cast<const u8*>(vdso) + vdso->e_phoff)
+    if (vdso != nullptr && reinterpret_cast<const u8*>(info->dlpi_phdr) ==
+                               reinterpret_cast<const u8*>(vdso) + vdso->e_phoff)
       library.has_file = false;
     if (name[0] == '\0') library.has_file = false;
     for (ElfW(Half) i = 0; i < info->dlpi_phnum; ++i) {
@@ -141,9 +142,11 @@ Option<alloc::boxed::Box<Mapping>> create_mapping(const Library& library) {
   Option<elf::Object> debug_object;
   if (!symbols.has_debug_info()) {
     debug_file = find_debug_file(library.name.as_slice(), symbols);
-    if (debug_file.is_some()) debug_object = elf::Object::parse(debug_file.unwrap_unchecked().bytes());
+    if (debug_file.is_some())
+      debug_object = elf::Object::parse(debug_file.unwrap_unchecked().bytes());
   }
-  const elf::Object& dwarf_source = debug_object.is_some() ? debug_object.unwrap_unchecked() : symbols;
+  const elf::Object& dwarf_source =
+      debug_object.is_some() ? debug_object.unwrap_unchecked() : symbols;
   DebugSections storage = DebugSections::load(dwarf_source);
   return Some(alloc::boxed::Box<Mapping>::make(::std::move(image).unwrap_unchecked(),
                                                ::std::move(object).unwrap_unchecked(),
@@ -169,7 +172,8 @@ void reread_libraries(Cache& cache) {
   cache.mappings = ::std::move(kept);
 }
 
-Option<alloc::boxed::Box<Dwo>> open_dwo(const Mapping& mapping, const dwarf::Context::Skeleton& skeleton) {
+Option<alloc::boxed::Box<Dwo>> open_dwo(const Mapping& mapping,
+                                        const dwarf::Context::Skeleton& skeleton) {
   Vec<u8> path;
   if (skeleton.dwo_name.len > 0 && skeleton.dwo_name.ptr[0] != '/' && skeleton.comp_dir.len > 0) {
     path.extend_from_slice(bytes_of(skeleton.comp_dir));
@@ -181,8 +185,9 @@ Option<alloc::boxed::Box<Dwo>> open_dwo(const Mapping& mapping, const dwarf::Con
   Option<elf::Object> object = elf::Object::parse(file.unwrap_unchecked().bytes());
   if (object.is_none()) return None;
   DebugSections storage = DebugSections::load(object.unwrap_unchecked(), true);
-  return Some(alloc::boxed::Box<Dwo>::make(::std::move(file).unwrap_unchecked(), ::std::move(storage),
-                                           mapping.storage.sections.addr, skeleton));
+  return Some(alloc::boxed::Box<Dwo>::make(::std::move(file).unwrap_unchecked(),
+                                           ::std::move(storage), mapping.storage.sections.addr,
+                                           skeleton));
 }
 
 // The frames from the split-DWARF file of the skeleton unit covering `svma`:
@@ -195,7 +200,8 @@ Vec<dwarf::Frame> split_frames(Mapping& mapping, u64 svma, Vec<dwarf::Frame>& sk
   for (DwoSlot& s : mapping.dwos)
     if (s.unit == skeleton.unwrap_unchecked().unit) slot = &s;
   if (slot == nullptr) {
-    mapping.dwos.push(DwoSlot{skeleton.unwrap_unchecked().unit, open_dwo(mapping, skeleton.unwrap_unchecked())});
+    mapping.dwos.push(
+        DwoSlot{skeleton.unwrap_unchecked().unit, open_dwo(mapping, skeleton.unwrap_unchecked())});
     slot = &mapping.dwos.as_mut_slice()[mapping.dwos.len() - 1];
   }
   if (slot->dwo.is_none()) return {};
@@ -265,16 +271,19 @@ void resolve_address(void* addr, SymbolFn f, void* data) {
       }
       Option<Slice<const u8>> file;
       if (!frame.file.is_empty()) file = Some(frame.file.as_slice());
-      f(data, Symbol(Symbol::Kind::Frame, addr,
-                     name.is_some() ? Option<Slice<const u8>>(Some(bytes_of(name.unwrap_unchecked()))) : None,
-                     file, frame.line != 0 ? Option<u32>(Some(frame.line)) : None,
-                     frame.column != 0 ? Option<u32>(Some(frame.column)) : None));
+      f(data,
+        Symbol(Symbol::Kind::Frame, addr,
+               name.is_some() ? Option<Slice<const u8>>(Some(bytes_of(name.unwrap_unchecked())))
+                              : None,
+               file, frame.line != 0 ? Option<u32>(Some(frame.line)) : None,
+               frame.column != 0 ? Option<u32>(Some(frame.column)) : None));
     }
     return;
   }
   Option<Bytes> name = mapping.symbols.search_symtab(svma);
   if (name.is_some())
-    f(data, Symbol(Symbol::Kind::Symtab, addr, Some(bytes_of(name.unwrap_unchecked())), None, None, None));
+    f(data, Symbol(Symbol::Kind::Symtab, addr, Some(bytes_of(name.unwrap_unchecked())), None, None,
+                   None));
 }
 
 void resolve_frame(const backtrace::libunwind::Frame& frame, SymbolFn f, void* data) {
@@ -287,11 +296,13 @@ Vec<String> cached_mapping_names() {
   Vec<String> names;
   const Cache& cache = symbolize::cache();
   for (const CacheEntry& entry : cache.mappings)
-    names.push(String::from_utf8_lossy(cache.libraries.as_slice()[entry.library].name.as_slice()).into_owned());
+    names.push(String::from_utf8_lossy(cache.libraries.as_slice()[entry.library].name.as_slice())
+                   .into_owned());
   return names;
 }
 
-SymbolName::SymbolName(Slice<const u8> bytes) : bytes_(bytes), demangled_(demangle::demangle(bytes)) {}
+SymbolName::SymbolName(Slice<const u8> bytes)
+    : bytes_(bytes), demangled_(demangle::demangle(bytes)) {}
 
 Option<Str> SymbolName::as_str() const {
   if (demangled_.is_some()) return Some(demangled_.unwrap_unchecked().as_str());
@@ -317,8 +328,10 @@ Result Debug<::quon::std::backtrace_impl::symbolize::Symbol>::fmt(
   if (name.is_some()) {
     // The readable name when there is one, else the bytes quoted.
     Option<Str> text = name.unwrap_unchecked().as_str();
-    if (text.is_some()) d.field("name", text.unwrap_unchecked());
-    else d.field("name", str::lossy::Debug{name.unwrap_unchecked().as_bytes()});
+    if (text.is_some())
+      d.field("name", text.unwrap_unchecked());
+    else
+      d.field("name", str::lossy::Debug{name.unwrap_unchecked().as_bytes()});
   }
   d.field("addr", symbol.addr());
   if (symbol.filename_raw().is_some())

@@ -67,11 +67,13 @@ QUON_EXPORT void resolve_address(void* addr, SymbolFn f, void* data);
 
 template <class F>
 void resolve_frame(const backtrace::libunwind::Frame& frame, F&& f) {
-  resolve_frame(frame, [](void* data, const Symbol& s) { (*static_cast<F*>(data))(s); }, &f);
+  resolve_frame(
+      frame, [](void* data, const Symbol& s) { (*static_cast<F*>(data))(s); }, &f);
 }
 template <class F>
 void resolve_address(void* addr, F&& f) {
-  resolve_address(addr, [](void* data, const Symbol& s) { (*static_cast<F*>(data))(s); }, &f);
+  resolve_address(
+      addr, [](void* data, const Symbol& s) { (*static_cast<F*>(data))(s); }, &f);
 }
 
 // How many images' mappings the cache holds, most recently used first.

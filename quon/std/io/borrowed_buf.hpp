@@ -56,7 +56,8 @@ class BorrowedBuf {
 
  private:
   friend class BorrowedCursor;
-  BorrowedBuf(u8* ptr, usize capacity, usize init) : buf_(ptr), capacity_(capacity), filled_(0), init_(init) {}
+  BorrowedBuf(u8* ptr, usize capacity, usize init)
+      : buf_(ptr), capacity_(capacity), filled_(0), init_(init) {}
 
   u8* buf_;
   usize capacity_;
@@ -78,7 +79,9 @@ class BorrowedCursor final : public Write {
   const BorrowedBuf& buf() const { return *buf_; }
 
   // The free bytes that are initialised.
-  Slice<u8> init_mut() const { return Slice<u8>::from_raw_parts(end(), buf_->init_ - buf_->filled_); }
+  Slice<u8> init_mut() const {
+    return Slice<u8>::from_raw_parts(end(), buf_->init_ - buf_->filled_);
+  }
   // Where the free bytes start; they may be uninitialised.
   u8* as_mut_ptr() const { return end(); }
   // Zeroes the uninitialised free bytes, so that all free bytes are
@@ -135,8 +138,8 @@ namespace quon::core::fmt {
 template <>
 struct Debug<::quon::std::io::BorrowedBuf> {
   static Result fmt(const ::quon::std::io::BorrowedBuf& b, Formatter& f) {
-    return f.debug_struct_field3_finish("BorrowedBuf", "init", b.init_len(), "filled", b.len(), "capacity",
-                                        b.capacity());
+    return f.debug_struct_field3_finish("BorrowedBuf", "init", b.init_len(), "filled", b.len(),
+                                        "capacity", b.capacity());
   }
 };
 template <>

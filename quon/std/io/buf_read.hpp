@@ -56,7 +56,9 @@ class BufRead : public Read {
   virtual Result<Slice<const u8>> fill_buf() = 0;
   // Marks `n` of the buffered bytes used.
   virtual void consume(usize n) = 0;
-  virtual Result<usize> read_until(u8 delim, Vec<u8>& buf) { return io::read_until(*this, delim, buf); }
+  virtual Result<usize> read_until(u8 delim, Vec<u8>& buf) {
+    return io::read_until(*this, delim, buf);
+  }
   // Appends a line, its '\n' included, if it is valid UTF-8 (otherwise the
   // `InvalidData` constant "stream did not contain valid UTF-8" and `buf` is
   // left as it was).
@@ -86,7 +88,8 @@ class Lines : public core::iter::RangeFor<Lines<B>, Result<String>> {
     Vec<u8>& bytes = line.as_mut_vec();
     if (bytes.len() > 0 && bytes.as_ptr()[bytes.len() - 1] == '\n') {
       bytes.set_len(bytes.len() - 1);
-      if (bytes.len() > 0 && bytes.as_ptr()[bytes.len() - 1] == '\r') bytes.set_len(bytes.len() - 1);
+      if (bytes.len() > 0 && bytes.as_ptr()[bytes.len() - 1] == '\r')
+        bytes.set_len(bytes.len() - 1);
     }
     return Some(Result<String>(Ok(::std::move(line))));
   }

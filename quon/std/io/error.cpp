@@ -33,14 +33,10 @@ Option<BoxedError> Error::into_inner() && {
 Str Error::description() const {
   ErrorData d = repr_.data();
   switch (d.tag) {
-    case Tag::Os:
-      return as_str(sys::unix::decode_error_kind(d.code));
-    case Tag::Simple:
-      return as_str(d.kind);
-    case Tag::SimpleMessage:
-      return d.message->message;
-    case Tag::Custom:
-      return d.custom->error->description();
+    case Tag::Os: return as_str(sys::unix::decode_error_kind(d.code));
+    case Tag::Simple: return as_str(d.kind);
+    case Tag::SimpleMessage: return d.message->message;
+    case Tag::Custom: return d.custom->error->description();
   }
   __builtin_unreachable();
 }
@@ -52,12 +48,9 @@ core::fmt::Result Error::fmt_display(core::fmt::Formatter& f) const {
       String text = sys::unix::os::error_string(d.code);
       return f.write_fmt(format_args("{} (os error {})"_f, text, d.code));
     }
-    case Tag::Simple:
-      return f.pad(as_str(d.kind));
-    case Tag::SimpleMessage:
-      return f.pad(d.message->message);
-    case Tag::Custom:
-      return d.custom->error->fmt_display(f);
+    case Tag::Simple: return f.pad(as_str(d.kind));
+    case Tag::SimpleMessage: return f.pad(d.message->message);
+    case Tag::Custom: return d.custom->error->fmt_display(f);
   }
   __builtin_unreachable();
 }
@@ -67,15 +60,17 @@ core::fmt::Result Error::fmt_debug(core::fmt::Formatter& f) const {
   switch (d.tag) {
     case Tag::Os: {
       String text = sys::unix::os::error_string(d.code);
-      return f.debug_struct_field3_finish("Os", "code", d.code, "kind", sys::unix::decode_error_kind(d.code),
-                                          "message", text.as_str());
+      return f.debug_struct_field3_finish("Os", "code", d.code, "kind",
+                                          sys::unix::decode_error_kind(d.code), "message",
+                                          text.as_str());
     }
-    case Tag::Simple:
-      return f.debug_tuple_field1_finish("Kind", d.kind);
+    case Tag::Simple: return f.debug_tuple_field1_finish("Kind", d.kind);
     case Tag::SimpleMessage:
-      return f.debug_struct_field2_finish("Error", "kind", d.message->kind, "message", d.message->message);
+      return f.debug_struct_field2_finish("Error", "kind", d.message->kind, "message",
+                                          d.message->message);
     case Tag::Custom:
-      return f.debug_struct_field2_finish("Custom", "kind", d.custom->kind, "error", *d.custom->error);
+      return f.debug_struct_field2_finish("Custom", "kind", d.custom->kind, "error",
+                                          *d.custom->error);
   }
   __builtin_unreachable();
 }

@@ -89,14 +89,10 @@ class Error {
   ErrorKind kind() const {
     ErrorData d = repr_.data();
     switch (d.tag) {
-      case Tag::Os:
-        return sys::unix::decode_error_kind(d.code);
-      case Tag::Simple:
-        return d.kind;
-      case Tag::SimpleMessage:
-        return d.message->kind;
-      case Tag::Custom:
-        return d.custom->kind;
+      case Tag::Os: return sys::unix::decode_error_kind(d.code);
+      case Tag::Simple: return d.kind;
+      case Tag::SimpleMessage: return d.message->kind;
+      case Tag::Custom: return d.custom->kind;
     }
     __builtin_unreachable();
   }
@@ -161,7 +157,9 @@ using Result = ::quon::core::result::Result<T, Error>;
 namespace quon::core::fmt {
 template <>
 struct Display<::quon::std::io::error::Error> {
-  static Result fmt(const ::quon::std::io::error::Error& e, Formatter& f) { return e.fmt_display(f); }
+  static Result fmt(const ::quon::std::io::error::Error& e, Formatter& f) {
+    return e.fmt_display(f);
+  }
 };
 template <>
 struct Debug<::quon::std::io::error::Error> {

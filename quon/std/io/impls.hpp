@@ -27,7 +27,9 @@ class VecWriter final : public Write {
     return Ok(buf.len());
   }
   // Reserves the total once, then appends each slice.
-  Result<usize> write_vectored(Slice<const IoSlice> bufs) override { return Ok(append_all(*bytes_, bufs)); }
+  Result<usize> write_vectored(Slice<const IoSlice> bufs) override {
+    return Ok(append_all(*bytes_, bufs));
+  }
   bool is_write_vectored() const override { return true; }
   Result<void> flush() override { return Ok(); }
   Result<void> write_all(Slice<const u8> buf) override {

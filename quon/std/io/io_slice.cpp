@@ -32,7 +32,9 @@ void advance_list(Slice<S>& bufs, usize n) {
 void IoSlice::advance_slices(Slice<IoSlice>& bufs, usize n) { advance_list(bufs, n); }
 void IoSliceMut::advance_slices(Slice<IoSliceMut>& bufs, usize n) { advance_list(bufs, n); }
 
-void IoSlice::advance_past_end() { core::panicking::panic("advancing IoSlice beyond its length", Location{}); }
+void IoSlice::advance_past_end() {
+  core::panicking::panic("advancing IoSlice beyond its length", Location{});
+}
 void IoSliceMut::advance_past_end() {
   core::panicking::panic("advancing IoSlice beyond its length", Location{});
 }

@@ -81,7 +81,8 @@ class IoSliceMut {
 
 // The total length of `bufs`, saturating at the largest `usize`.
 template <class S>
-  requires ::std::is_same_v<::std::remove_const_t<S>, IoSlice> || ::std::is_same_v<::std::remove_const_t<S>, IoSliceMut>
+  requires ::std::is_same_v<::std::remove_const_t<S>, IoSlice> ||
+           ::std::is_same_v<::std::remove_const_t<S>, IoSliceMut>
 usize total_len(Slice<S> bufs) {
   usize total = 0;
   for (const auto& b : bufs)

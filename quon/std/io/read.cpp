@@ -21,8 +21,8 @@ Result<usize> read_retrying(Read& r, Slice<u8> buf) {
 }  // namespace
 
 void invalid_read_count(usize n, usize len) {
-  core::panicking::panic_fmt(format_args("a reader reported reading {} bytes into a buffer of {}"_f, n, len),
-                             Location{});
+  core::panicking::panic_fmt(
+      format_args("a reader reported reading {} bytes into a buffer of {}"_f, n, len), Location{});
 }
 
 Result<usize> default_read_vectored(Read& r, Slice<IoSliceMut> bufs) {
@@ -49,7 +49,8 @@ Result<usize> default_read_to_end(Read& r, Vec<u8>& buf) {
     for (;;) {
       Result<void> res = r.read_buf(spare.unfilled());
       if (res.is_ok()) break;
-      if (!interrupted(res.unwrap_err_unchecked())) return Err(::std::move(res).unwrap_err_unchecked());
+      if (!interrupted(res.unwrap_err_unchecked()))
+        return Err(::std::move(res).unwrap_err_unchecked());
     }
     if (spare.len() == 0) return Ok(buf.len() - start_len);
     initialized = spare.init_len() - spare.len();

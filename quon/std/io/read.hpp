@@ -112,7 +112,9 @@ class Read {
   // at the end of the stream (for a non-empty `buf`).
   virtual Result<usize> read(Slice<u8> buf) = 0;
   // Reads into the slices in order, in one attempt.
-  virtual Result<usize> read_vectored(Slice<IoSliceMut> bufs) { return default_read_vectored(*this, bufs); }
+  virtual Result<usize> read_vectored(Slice<IoSliceMut> bufs) {
+    return default_read_vectored(*this, bufs);
+  }
   // True when `read_vectored` really scatters.
   virtual bool is_read_vectored() const { return false; }
   // Reads into the cursor's free space in one attempt, advancing it.

@@ -20,7 +20,9 @@ class SeekFrom {
 
   static constexpr SeekFrom Start(u64 offset) { return SeekFrom(Tag::Start, offset); }
   static constexpr SeekFrom End(i64 offset) { return SeekFrom(Tag::End, static_cast<u64>(offset)); }
-  static constexpr SeekFrom Current(i64 offset) { return SeekFrom(Tag::Current, static_cast<u64>(offset)); }
+  static constexpr SeekFrom Current(i64 offset) {
+    return SeekFrom(Tag::Current, static_cast<u64>(offset));
+  }
 
   constexpr Tag tag() const { return tag_; }
   // The offset of `Start`.
@@ -60,12 +62,9 @@ struct Debug<::quon::std::io::SeekFrom> {
   static Result fmt(const ::quon::std::io::SeekFrom& s, Formatter& f) {
     using Tag = ::quon::std::io::SeekFrom::Tag;
     switch (s.tag()) {
-      case Tag::Start:
-        return f.debug_tuple_field1_finish("Start", s.start_offset());
-      case Tag::End:
-        return f.debug_tuple_field1_finish("End", s.offset());
-      case Tag::Current:
-        return f.debug_tuple_field1_finish("Current", s.offset());
+      case Tag::Start: return f.debug_tuple_field1_finish("Start", s.start_offset());
+      case Tag::End: return f.debug_tuple_field1_finish("End", s.offset());
+      case Tag::Current: return f.debug_tuple_field1_finish("Current", s.offset());
     }
     __builtin_unreachable();
   }

@@ -31,7 +31,8 @@ constinit sys_common::NoDestroy<StderrMutex> STDERR{StderrCell()};
 const StdoutMutex& stdout_with_capacity(usize capacity, bool* made = nullptr) {
   return *STDOUT.get_or_init([&] {
     if (made != nullptr) *made = true;
-    return Box<StdoutMutex>::make(StdoutCell(LineWriter<StdoutRaw>(capacity, StdoutRaw()))).into_raw();
+    return Box<StdoutMutex>::make(StdoutCell(LineWriter<StdoutRaw>(capacity, StdoutRaw())))
+        .into_raw();
   });
 }
 
@@ -46,7 +47,8 @@ bool print_to_buffer_if_capture_used(const core::fmt::Arguments& args) {
   if (taken.is_err() || taken.unwrap_unchecked().is_none()) return false;
   CaptureBuffer capture = ::std::move(taken).unwrap_unchecked().unwrap_unchecked();
   auto put_back = [&] {
-    (void)OUTPUT_CAPTURE.try_with([&](Option<CaptureBuffer>& slot) { slot = Some(::std::move(capture)); });
+    (void)OUTPUT_CAPTURE.try_with(
+        [&](Option<CaptureBuffer>& slot) { slot = Some(::std::move(capture)); });
   };
   {
     sync::MutexGuard<Vec<u8>> bytes = detail::ignore_poison(capture->lock());
@@ -69,12 +71,13 @@ void print_to(const core::fmt::Arguments& args, Output<Cell> stream, Str label) 
   if (print_to_buffer_if_capture_used(args)) return;
   Result<void> r = stream.write_fmt(args);
   if (r.is_err())
-    core::panicking::panic_fmt(format_args("failed printing to {}: {}"_f, label, r.unwrap_err_unchecked()),
-                               Location());
+    core::panicking::panic_fmt(
+        format_args("failed printing to {}: {}"_f, label, r.unwrap_err_unchecked()), Location());
 }
 
 template <class Cell>
-Result<void> write_fmt_under_lock(const sync::ReentrantMutex<Cell>& stream, const core::fmt::Arguments& args) {
+Result<void> write_fmt_under_lock(const sync::ReentrantMutex<Cell>& stream,
+                                  const core::fmt::Arguments& args) {
   OutputLock<Cell> lock(stream.lock());
   return panicking::on_unwind([&] { return lock.write_fmt(args); },
                               [&] { OutputLock<Cell> released = ::std::move(lock); });
@@ -117,7 +120,9 @@ Option<CaptureBuffer> set_output_capture(Option<CaptureBuffer> sink, Location lo
   auto previous = OUTPUT_CAPTURE.try_with(
       [&](Option<CaptureBuffer>& slot) { return ::std::exchange(slot, ::std::move(sink)); });
   if (previous.is_err()) {
-    { Option<CaptureBuffer> dropped = ::std::move(sink); }
+    {
+      Option<CaptureBuffer> dropped = ::std::move(sink);
+    }
     thread::local::detail::panic_access_error(loc);
   }
   return ::std::move(previous).unwrap_unchecked();

@@ -77,7 +77,9 @@ class StdinRaw final : public Read {
     return handle_ebadf(inner_.read_vectored(bufs), usize{0});
   }
   bool is_read_vectored() const override { return true; }
-  Result<void> read_buf(BorrowedCursor cursor) override { return handle_ebadf(inner_.read_buf(cursor)); }
+  Result<void> read_buf(BorrowedCursor cursor) override {
+    return handle_ebadf(inner_.read_buf(cursor));
+  }
   // Bytes appended before an `EBADF` stay.
   Result<usize> read_to_end(Vec<u8>& buf) override {
     return handle_ebadf(inner_.read_to_end(buf), usize{0});
@@ -95,13 +97,17 @@ class StdinRaw final : public Read {
 template <class W>
 class RawWriter final : public Write {
  public:
-  Result<usize> write(Slice<const u8> buf) override { return handle_ebadf(inner_.write(buf), buf.len()); }
+  Result<usize> write(Slice<const u8> buf) override {
+    return handle_ebadf(inner_.write(buf), buf.len());
+  }
   Result<usize> write_vectored(Slice<const IoSlice> bufs) override {
     return handle_ebadf(inner_.write_vectored(bufs), total_len(bufs));
   }
   bool is_write_vectored() const override { return true; }
   Result<void> flush() override { return handle_ebadf(inner_.flush()); }
-  Result<void> write_all(Slice<const u8> buf) override { return handle_ebadf(inner_.write_all(buf)); }
+  Result<void> write_all(Slice<const u8> buf) override {
+    return handle_ebadf(inner_.write_all(buf));
+  }
   Result<void> write_all_vectored(Slice<IoSlice> bufs) override {
     return handle_ebadf(inner_.write_all_vectored(bufs));
   }
@@ -169,7 +175,9 @@ class StdinLock final : public BufRead {
   explicit StdinLock(sync::MutexGuard<StdinBuffer> inner) : inner_(::std::move(inner)) {}
 
   Result<usize> read(Slice<u8> buf) override { return inner_->read(buf); }
-  Result<usize> read_vectored(Slice<IoSliceMut> bufs) override { return inner_->read_vectored(bufs); }
+  Result<usize> read_vectored(Slice<IoSliceMut> bufs) override {
+    return inner_->read_vectored(bufs);
+  }
   bool is_read_vectored() const override { return true; }
   Result<void> read_buf(BorrowedCursor cursor) override { return inner_->read_buf(cursor); }
   Result<usize> read_to_end(Vec<u8>& buf) override { return inner_->read_to_end(buf); }
@@ -177,7 +185,9 @@ class StdinLock final : public BufRead {
   Result<void> read_exact(Slice<u8> buf) override { return inner_->read_exact(buf); }
   Result<Slice<const u8>> fill_buf() override { return inner_->fill_buf(); }
   void consume(usize n) override { inner_->consume(n); }
-  Result<usize> read_until(u8 delim, Vec<u8>& buf) override { return inner_->read_until(delim, buf); }
+  Result<usize> read_until(u8 delim, Vec<u8>& buf) override {
+    return inner_->read_until(delim, buf);
+  }
   Result<usize> read_line(String& buf) override { return inner_->read_line(buf); }
 
  private:
@@ -188,7 +198,9 @@ inline StdinLock Stdin::lock() const { return StdinLock(detail::ignore_poison(in
 inline Result<usize> Stdin::read_line(String& buf) const { return lock().read_line(buf); }
 inline Lines<StdinLock> Stdin::lines() const { return io::lines(lock()); }
 inline Result<usize> Stdin::read(Slice<u8> buf) { return lock().read(buf); }
-inline Result<usize> Stdin::read_vectored(Slice<IoSliceMut> bufs) { return lock().read_vectored(bufs); }
+inline Result<usize> Stdin::read_vectored(Slice<IoSliceMut> bufs) {
+  return lock().read_vectored(bufs);
+}
 inline Result<void> Stdin::read_buf(BorrowedCursor cursor) { return lock().read_buf(cursor); }
 inline Result<usize> Stdin::read_to_end(Vec<u8>& buf) { return lock().read_to_end(buf); }
 inline Result<usize> Stdin::read_to_string(String& buf) { return lock().read_to_string(buf); }
@@ -210,7 +222,9 @@ class OutputLock final : public Write {
   }
   bool is_write_vectored() const override { return true; }
   Result<void> flush() override { return inner_->borrow_mut()->flush(); }
-  Result<void> write_all(Slice<const u8> buf) override { return inner_->borrow_mut()->write_all(buf); }
+  Result<void> write_all(Slice<const u8> buf) override {
+    return inner_->borrow_mut()->write_all(buf);
+  }
   Result<void> write_all_vectored(Slice<IoSlice> bufs) override {
     return inner_->borrow_mut()->write_all_vectored(bufs);
   }
@@ -239,12 +253,18 @@ class Output final : public Write {
   OutputLock<Cell> lock() const { return OutputLock<Cell>(inner_->lock()); }
 
   Result<usize> write(Slice<const u8> buf) override { return lock().write(buf); }
-  Result<usize> write_vectored(Slice<const IoSlice> bufs) override { return lock().write_vectored(bufs); }
+  Result<usize> write_vectored(Slice<const IoSlice> bufs) override {
+    return lock().write_vectored(bufs);
+  }
   bool is_write_vectored() const override { return true; }
   Result<void> flush() override { return lock().flush(); }
   Result<void> write_all(Slice<const u8> buf) override { return lock().write_all(buf); }
-  Result<void> write_all_vectored(Slice<IoSlice> bufs) override { return lock().write_all_vectored(bufs); }
-  Result<void> write_fmt(const core::fmt::Arguments& args) override { return locked_write_fmt(*inner_, args); }
+  Result<void> write_all_vectored(Slice<IoSlice> bufs) override {
+    return lock().write_all_vectored(bufs);
+  }
+  Result<void> write_fmt(const core::fmt::Arguments& args) override {
+    return locked_write_fmt(*inner_, args);
+  }
 
  private:
   const sync::ReentrantMutex<Cell>* inner_;

@@ -7,7 +7,8 @@ namespace quon::std::io {
 namespace cst = error::constants;
 
 void invalid_write_count(usize n, usize len) {
-  core::panicking::panic_fmt(format_args("a writer reported writing {} bytes of {}"_f, n, len), Location{});
+  core::panicking::panic_fmt(format_args("a writer reported writing {} bytes of {}"_f, n, len),
+                             Location{});
 }
 
 Result<usize> default_write_vectored(Write& w, Slice<const IoSlice> bufs) {

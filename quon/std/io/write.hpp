@@ -47,14 +47,20 @@ class Write {
   // Writes some prefix of `buf` in one attempt; the number of bytes written.
   virtual Result<usize> write(Slice<const u8> buf) = 0;
   // Writes from the slices in order, in one attempt.
-  virtual Result<usize> write_vectored(Slice<const IoSlice> bufs) { return default_write_vectored(*this, bufs); }
+  virtual Result<usize> write_vectored(Slice<const IoSlice> bufs) {
+    return default_write_vectored(*this, bufs);
+  }
   // True when `write_vectored` really gathers.
   virtual bool is_write_vectored() const { return false; }
   // Pushes buffered bytes on to their destination.
   virtual Result<void> flush() = 0;
   virtual Result<void> write_all(Slice<const u8> buf) { return default_write_all(*this, buf); }
-  virtual Result<void> write_all_vectored(Slice<IoSlice> bufs) { return default_write_all_vectored(*this, bufs); }
-  virtual Result<void> write_fmt(const core::fmt::Arguments& args) { return default_write_fmt(*this, args); }
+  virtual Result<void> write_all_vectored(Slice<IoSlice> bufs) {
+    return default_write_all_vectored(*this, bufs);
+  }
+  virtual Result<void> write_fmt(const core::fmt::Arguments& args) {
+    return default_write_fmt(*this, args);
+  }
 
  protected:
   Write() = default;

@@ -30,7 +30,9 @@ QUON_EXPORT core::fmt::Result fmt_addr_kind(AddrKind kind, core::fmt::Formatter&
 namespace quon::core::fmt {
 template <>
 struct Debug<::quon::std::net::AddrKind> {
-  static Result fmt(const ::quon::std::net::AddrKind& k, Formatter& f) { return ::quon::std::net::fmt_addr_kind(k, f); }
+  static Result fmt(const ::quon::std::net::AddrKind& k, Formatter& f) {
+    return ::quon::std::net::fmt_addr_kind(k, f);
+  }
 };
 template <>
 struct Debug<::quon::std::net::AddrParseError> {
@@ -40,6 +42,8 @@ struct Debug<::quon::std::net::AddrParseError> {
 };
 template <>
 struct Display<::quon::std::net::AddrParseError> {
-  static Result fmt(const ::quon::std::net::AddrParseError& e, Formatter& f) { return f.pad(e.description()); }
+  static Result fmt(const ::quon::std::net::AddrParseError& e, Formatter& f) {
+    return f.pad(e.description());
+  }
 };
 }  // namespace quon::core::fmt

@@ -60,7 +60,8 @@ void render_ipv6(const Ipv6Addr& a, Text& t) {
   const auto s = a.segments();
   if (a.is_unspecified()) return t.put_str("::", 2);
   if (a.is_loopback()) return t.put_str("::1", 3);
-  if (s[0] == 0 && s[1] == 0 && s[2] == 0 && s[3] == 0 && s[4] == 0 && (s[5] == 0 || s[5] == 0xffff)) {
+  if (s[0] == 0 && s[1] == 0 && s[2] == 0 && s[3] == 0 && s[4] == 0 &&
+      (s[5] == 0 || s[5] == 0xffff)) {
     if (s[5] == 0) {
       t.put_str("::", 2);
     } else {

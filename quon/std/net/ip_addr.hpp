@@ -45,14 +45,18 @@ class Ipv4Addr {
 
   constexpr Ipv4Addr() : octets_{0, 0, 0, 0} {}
   static constexpr Ipv4Addr make(u8 a, u8 b, u8 c, u8 d) { return Ipv4Addr(a, b, c, d); }
-  static constexpr Ipv4Addr from_octets(const u8 (&o)[4]) { return Ipv4Addr(o[0], o[1], o[2], o[3]); }
+  static constexpr Ipv4Addr from_octets(const u8 (&o)[4]) {
+    return Ipv4Addr(o[0], o[1], o[2], o[3]);
+  }
   // The first octet is the most significant byte.
   static constexpr Ipv4Addr from_bits(u32 bits) {
     return Ipv4Addr(u8(bits >> 24), u8(bits >> 16), u8(bits >> 8), u8(bits));
   }
   // Strict text forms (parser.cpp); the error names the kind asked for.
   QUON_EXPORT static Result<Ipv4Addr, AddrParseError> parse_ascii(Slice<const u8> text);
-  static Result<Ipv4Addr, AddrParseError> from_str(Str text) { return parse_ascii(text.as_bytes()); }
+  static Result<Ipv4Addr, AddrParseError> from_str(Str text) {
+    return parse_ascii(text.as_bytes());
+  }
   static Ipv4Addr from_c(const in_addr& a) {
     u8 o[4];
     __builtin_memcpy(o, &a.s_addr, 4);
@@ -95,14 +99,17 @@ class Ipv4Addr {
     const u32 bits = to_bits();
     const bool ietf_protocol = (bits >> 8) == 0xc00000 && bits != 0xc0000009 && bits != 0xc000000a;
     return octets_[0] != 0 && !is_private() && !is_shared() && !is_loopback() && !is_link_local() &&
-           !ietf_protocol && !is_documentation() && !is_benchmarking() && !is_reserved() && !is_broadcast();
+           !ietf_protocol && !is_documentation() && !is_benchmarking() && !is_reserved() &&
+           !is_broadcast();
   }
 
   constexpr Ipv6Addr to_ipv6_compatible() const;
   constexpr Ipv6Addr to_ipv6_mapped() const;
 
   constexpr bool operator==(const Ipv4Addr& o) const { return to_bits() == o.to_bits(); }
-  constexpr ::std::strong_ordering operator<=>(const Ipv4Addr& o) const { return to_bits() <=> o.to_bits(); }
+  constexpr ::std::strong_ordering operator<=>(const Ipv4Addr& o) const {
+    return to_bits() <=> o.to_bits();
+  }
 
  private:
   constexpr Ipv4Addr(u8 a, u8 b, u8 c, u8 d) : octets_{a, b, c, d} {}
@@ -144,7 +151,9 @@ class Ipv6Addr {
   }
   // Strict text forms (parser.cpp); the error names the kind asked for.
   QUON_EXPORT static Result<Ipv6Addr, AddrParseError> parse_ascii(Slice<const u8> text);
-  static Result<Ipv6Addr, AddrParseError> from_str(Str text) { return parse_ascii(text.as_bytes()); }
+  static Result<Ipv6Addr, AddrParseError> from_str(Str text) {
+    return parse_ascii(text.as_bytes());
+  }
   static Ipv6Addr from_c(const in6_addr& a) {
     Ipv6Addr r;
     __builtin_memcpy(r.octets_, &a, 16);
@@ -188,7 +197,9 @@ class Ipv6Addr {
   constexpr bool is_unique_local() const { return (segment(0) & 0xfe00) == 0xfc00; }
   constexpr bool is_unicast_link_local() const { return (segment(0) & 0xffc0) == 0xfe80; }
   constexpr bool is_documentation() const { return segment(0) == 0x2001 && segment(1) == 0x0db8; }
-  constexpr bool is_benchmarking() const { return segment(0) == 0x2001 && segment(1) == 2 && segment(2) == 0; }
+  constexpr bool is_benchmarking() const {
+    return segment(0) == 0x2001 && segment(1) == 2 && segment(2) == 0;
+  }
   constexpr bool is_unicast_global() const {
     return is_unicast() && !is_loopback() && !is_unicast_link_local() && !is_unique_local() &&
            !is_unspecified() && !is_documentation();
@@ -209,9 +220,9 @@ class Ipv6Addr {
   constexpr bool is_global() const {
     const u16 s0 = segment(0), s1 = segment(1), s2 = segment(2);
     const bool mapped = (to_bits() >> 32) == 0xffff;
-    const bool translation = s0 == 0x64 && s1 == 0xff9b && s2 == 1;          // 64:ff9b:1::/48
+    const bool translation = s0 == 0x64 && s1 == 0xff9b && s2 == 1;             // 64:ff9b:1::/48
     const bool discard = s0 == 0x100 && s1 == 0 && s2 == 0 && segment(3) == 0;  // 100::/64
-    const bool ietf = s0 == 0x2001 && s1 < 0x200;                            // 2001::/23
+    const bool ietf = s0 == 0x2001 && s1 < 0x200;                               // 2001::/23
     const u128 bits = to_bits();
     const u128 base = u128(0x2001'0001) << 96;
     const bool ietf_global = bits == (base | 1) || bits == (base | 2) ||  // 2001:1::1, 2001:1::2
@@ -219,7 +230,8 @@ class Ipv6Addr {
                              (s1 == 4 && s2 == 0x112) ||                  // 2001:4:112::/48
                              (s1 >= 0x20 && s1 <= 0x2f);                  // 2001:20::/28
     return !is_unspecified() && !is_loopback() && !mapped && !translation && !discard &&
-           !(ietf && !ietf_global) && !is_documentation() && !is_unique_local() && !is_unicast_link_local();
+           !(ietf && !ietf_global) && !is_documentation() && !is_unique_local() &&
+           !is_unicast_link_local();
   }
 
   // The IPv4 address of ::ffff:a.b.c.d.
@@ -236,10 +248,14 @@ class Ipv6Addr {
   constexpr IpAddr to_canonical() const;
 
   constexpr bool operator==(const Ipv6Addr& o) const { return to_bits() == o.to_bits(); }
-  constexpr ::std::strong_ordering operator<=>(const Ipv6Addr& o) const { return to_bits() <=> o.to_bits(); }
+  constexpr ::std::strong_ordering operator<=>(const Ipv6Addr& o) const {
+    return to_bits() <=> o.to_bits();
+  }
 
  private:
-  constexpr Ipv4Addr low_ipv4() const { return Ipv4Addr::make(octets_[12], octets_[13], octets_[14], octets_[15]); }
+  constexpr Ipv4Addr low_ipv4() const {
+    return Ipv4Addr::make(octets_[12], octets_[13], octets_[14], octets_[15]);
+  }
   u8 octets_[16];
 };
 
@@ -274,12 +290,20 @@ class IpAddr {
   constexpr const Ipv4Addr& as_v4() const { return v4_; }
   constexpr const Ipv6Addr& as_v6() const { return v6_; }
 
-  constexpr bool is_unspecified() const { return is_ipv4() ? v4_.is_unspecified() : v6_.is_unspecified(); }
+  constexpr bool is_unspecified() const {
+    return is_ipv4() ? v4_.is_unspecified() : v6_.is_unspecified();
+  }
   constexpr bool is_loopback() const { return is_ipv4() ? v4_.is_loopback() : v6_.is_loopback(); }
   constexpr bool is_global() const { return is_ipv4() ? v4_.is_global() : v6_.is_global(); }
-  constexpr bool is_multicast() const { return is_ipv4() ? v4_.is_multicast() : v6_.is_multicast(); }
-  constexpr bool is_documentation() const { return is_ipv4() ? v4_.is_documentation() : v6_.is_documentation(); }
-  constexpr bool is_benchmarking() const { return is_ipv4() ? v4_.is_benchmarking() : v6_.is_benchmarking(); }
+  constexpr bool is_multicast() const {
+    return is_ipv4() ? v4_.is_multicast() : v6_.is_multicast();
+  }
+  constexpr bool is_documentation() const {
+    return is_ipv4() ? v4_.is_documentation() : v6_.is_documentation();
+  }
+  constexpr bool is_benchmarking() const {
+    return is_ipv4() ? v4_.is_benchmarking() : v6_.is_benchmarking();
+  }
   constexpr IpAddr to_canonical() const { return is_ipv4() ? *this : v6_.to_canonical(); }
 
   constexpr bool operator==(const IpAddr& o) const {
@@ -312,20 +336,25 @@ namespace quon::core::fmt {
 // Debug is the display form.
 template <>
 struct Display<::quon::std::net::Ipv4Addr> {
-  static Result fmt(const ::quon::std::net::Ipv4Addr& a, Formatter& f) { return ::quon::std::net::fmt_ipv4(a, f); }
+  static Result fmt(const ::quon::std::net::Ipv4Addr& a, Formatter& f) {
+    return ::quon::std::net::fmt_ipv4(a, f);
+  }
 };
 template <>
 struct Debug<::quon::std::net::Ipv4Addr> : Display<::quon::std::net::Ipv4Addr> {};
 template <>
 struct Display<::quon::std::net::Ipv6Addr> {
-  static Result fmt(const ::quon::std::net::Ipv6Addr& a, Formatter& f) { return ::quon::std::net::fmt_ipv6(a, f); }
+  static Result fmt(const ::quon::std::net::Ipv6Addr& a, Formatter& f) {
+    return ::quon::std::net::fmt_ipv6(a, f);
+  }
 };
 template <>
 struct Debug<::quon::std::net::Ipv6Addr> : Display<::quon::std::net::Ipv6Addr> {};
 template <>
 struct Display<::quon::std::net::IpAddr> {
   static Result fmt(const ::quon::std::net::IpAddr& a, Formatter& f) {
-    return a.is_ipv4() ? ::quon::std::net::fmt_ipv4(a.as_v4(), f) : ::quon::std::net::fmt_ipv6(a.as_v6(), f);
+    return a.is_ipv4() ? ::quon::std::net::fmt_ipv4(a.as_v4(), f)
+                       : ::quon::std::net::fmt_ipv6(a.as_v6(), f);
   }
 };
 template <>

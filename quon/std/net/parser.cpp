@@ -52,7 +52,8 @@ class Parser {
         ++p.p_;
         ++digits;
         if (max_digits != 0 && digits > max_digits) return None;
-        if (__builtin_mul_overflow(value, T(radix), &value) || __builtin_add_overflow(value, T(d), &value)) {
+        if (__builtin_mul_overflow(value, T(radix), &value) ||
+            __builtin_add_overflow(value, T(d), &value)) {
           return None;
         }
       }
@@ -66,7 +67,8 @@ class Parser {
     return read_atomically([](Parser& p) -> Option<Ipv4Addr> {
       u8 o[4];
       for (usize i = 0; i < 4; ++i) {
-        Option<u8> n = p.read_separator('.', i, [](Parser& q) { return q.read_number<u8>(10, 3, false); });
+        Option<u8> n =
+            p.read_separator('.', i, [](Parser& q) { return q.read_number<u8>(10, 3, false); });
         if (n.is_none()) return None;
         o[i] = n.unwrap_unchecked();
       }
@@ -159,7 +161,8 @@ class Parser {
           return {i + 2, true};
         }
       }
-      Option<u16> group = read_separator(':', i, [](Parser& p) { return p.read_number<u16>(16, 4, true); });
+      Option<u16> group =
+          read_separator(':', i, [](Parser& p) { return p.read_number<u16>(16, 4, true); });
       if (group.is_none()) return {i, false};
       groups[i] = group.unwrap_unchecked();
     }
@@ -203,15 +206,18 @@ Result<IpAddr, AddrParseError> IpAddr::parse_ascii(Slice<const u8> text) {
 }
 
 Result<SocketAddrV4, AddrParseError> SocketAddrV4::parse_ascii(Slice<const u8> text) {
-  return parse_with<SocketAddrV4>(text, AddrKind::SocketV4, [](Parser& p) { return p.read_socket_addr_v4(); });
+  return parse_with<SocketAddrV4>(text, AddrKind::SocketV4,
+                                  [](Parser& p) { return p.read_socket_addr_v4(); });
 }
 
 Result<SocketAddrV6, AddrParseError> SocketAddrV6::parse_ascii(Slice<const u8> text) {
-  return parse_with<SocketAddrV6>(text, AddrKind::SocketV6, [](Parser& p) { return p.read_socket_addr_v6(); });
+  return parse_with<SocketAddrV6>(text, AddrKind::SocketV6,
+                                  [](Parser& p) { return p.read_socket_addr_v6(); });
 }
 
 Result<SocketAddr, AddrParseError> SocketAddr::parse_ascii(Slice<const u8> text) {
-  return parse_with<SocketAddr>(text, AddrKind::Socket, [](Parser& p) { return p.read_socket_addr(); });
+  return parse_with<SocketAddr>(text, AddrKind::Socket,
+                                [](Parser& p) { return p.read_socket_addr(); });
 }
 
 Str AddrParseError::description() const {

@@ -23,7 +23,9 @@ class SocketAddrV4 {
   static constexpr SocketAddrV4 make(Ipv4Addr ip, u16 port) { return SocketAddrV4(ip, port); }
   // Strict text forms (parser.cpp); the error names the kind asked for.
   QUON_EXPORT static Result<SocketAddrV4, AddrParseError> parse_ascii(Slice<const u8> text);
-  static Result<SocketAddrV4, AddrParseError> from_str(Str text) { return parse_ascii(text.as_bytes()); }
+  static Result<SocketAddrV4, AddrParseError> from_str(Str text) {
+    return parse_ascii(text.as_bytes());
+  }
   static SocketAddrV4 from_c(const sockaddr_in& a) {
     return SocketAddrV4(Ipv4Addr::from_c(a.sin_addr), __builtin_bswap16(a.sin_port));
   }
@@ -60,11 +62,13 @@ class SocketAddrV6 {
   }
   // Strict text forms (parser.cpp); the error names the kind asked for.
   QUON_EXPORT static Result<SocketAddrV6, AddrParseError> parse_ascii(Slice<const u8> text);
-  static Result<SocketAddrV6, AddrParseError> from_str(Str text) { return parse_ascii(text.as_bytes()); }
+  static Result<SocketAddrV6, AddrParseError> from_str(Str text) {
+    return parse_ascii(text.as_bytes());
+  }
   // Flow information and scope id travel as stored, without swapping.
   static SocketAddrV6 from_c(const sockaddr_in6& a) {
-    return SocketAddrV6(Ipv6Addr::from_c(a.sin6_addr), __builtin_bswap16(a.sin6_port), a.sin6_flowinfo,
-                        a.sin6_scope_id);
+    return SocketAddrV6(Ipv6Addr::from_c(a.sin6_addr), __builtin_bswap16(a.sin6_port),
+                        a.sin6_flowinfo, a.sin6_scope_id);
   }
   sockaddr_in6 into_c() const {
     sockaddr_in6 a{};
@@ -98,8 +102,10 @@ class SocketAddrV6 {
 // `V4` or `V6`; IPv4 addresses order before IPv6 ones.
 class SocketAddr {
  public:
-  constexpr SocketAddr(SocketAddrV4 v4) : family_(IpAddr::Family::V4), v4_(v4), v6_(Ipv6Addr(), 0, 0, 0) {}
-  constexpr SocketAddr(SocketAddrV6 v6) : family_(IpAddr::Family::V6), v4_(Ipv4Addr(), 0), v6_(v6) {}
+  constexpr SocketAddr(SocketAddrV4 v4)
+      : family_(IpAddr::Family::V4), v4_(v4), v6_(Ipv6Addr(), 0, 0, 0) {}
+  constexpr SocketAddr(SocketAddrV6 v6)
+      : family_(IpAddr::Family::V6), v4_(Ipv4Addr(), 0), v6_(v6) {}
   // An IPv6 address gets flow information and scope id 0.
   static constexpr SocketAddr make(IpAddr ip, u16 port) {
     if (ip.is_ipv4()) return SocketAddrV4(ip.as_v4(), port);
@@ -107,7 +113,9 @@ class SocketAddr {
   }
   // Strict text forms (parser.cpp); the error names the kind asked for.
   QUON_EXPORT static Result<SocketAddr, AddrParseError> parse_ascii(Slice<const u8> text);
-  static Result<SocketAddr, AddrParseError> from_str(Str text) { return parse_ascii(text.as_bytes()); }
+  static Result<SocketAddr, AddrParseError> from_str(Str text) {
+    return parse_ascii(text.as_bytes());
+  }
 
   constexpr bool is_ipv4() const { return family_ == IpAddr::Family::V4; }
   constexpr bool is_ipv6() const { return family_ == IpAddr::Family::V6; }

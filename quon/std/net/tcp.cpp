@@ -47,13 +47,17 @@ io::Result<SocketAddr> TcpStream::local_addr() const { return common::local_addr
 io::Result<void> TcpStream::set_ttl(u32 ttl) const {
   return common::setsockopt<int>(socket_.as_fd(), IPPROTO_IP, IP_TTL, int(ttl));
 }
-io::Result<u32> TcpStream::ttl() const { return common::getsockopt_u32(socket_.as_fd(), IPPROTO_IP, IP_TTL); }
+io::Result<u32> TcpStream::ttl() const {
+  return common::getsockopt_u32(socket_.as_fd(), IPPROTO_IP, IP_TTL);
+}
 
 io::Result<TcpListener> TcpListener::bind(const ToSocketAddrs& addrs) {
   return each_addr<TcpListener>(addrs, bind_one);
 }
 
-io::Result<SocketAddr> TcpListener::local_addr() const { return common::local_addr(socket_.as_fd()); }
+io::Result<SocketAddr> TcpListener::local_addr() const {
+  return common::local_addr(socket_.as_fd());
+}
 
 io::Result<Accepted> TcpListener::accept() const {
   sockaddr_storage storage{};
@@ -66,7 +70,9 @@ io::Result<Accepted> TcpListener::accept() const {
 io::Result<void> TcpListener::set_ttl(u32 ttl) const {
   return common::setsockopt<int>(socket_.as_fd(), IPPROTO_IP, IP_TTL, int(ttl));
 }
-io::Result<u32> TcpListener::ttl() const { return common::getsockopt_u32(socket_.as_fd(), IPPROTO_IP, IP_TTL); }
+io::Result<u32> TcpListener::ttl() const {
+  return common::getsockopt_u32(socket_.as_fd(), IPPROTO_IP, IP_TTL);
+}
 io::Result<void> TcpListener::set_only_v6(bool only) const {
   return common::setsockopt<int>(socket_.as_fd(), IPPROTO_IPV6, IPV6_V6ONLY, only);
 }

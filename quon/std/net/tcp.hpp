@@ -34,7 +34,8 @@ class TcpStream : public sys::unix::net::StreamSocket<TcpStream> {
   // Each address in turn; the first that accepts, else the last error.
   QUON_EXPORT static io::Result<TcpStream> connect(const ToSocketAddrs& addrs);
   // One address, waiting at most `timeout`. The socket is left blocking.
-  QUON_EXPORT static io::Result<TcpStream> connect_timeout(const SocketAddr& addr, Duration timeout);
+  QUON_EXPORT static io::Result<TcpStream> connect_timeout(const SocketAddr& addr,
+                                                           Duration timeout);
   using StreamSocket::StreamSocket;
 
   QUON_EXPORT io::Result<SocketAddr> peer_addr() const;

@@ -31,6 +31,8 @@ io::Result<SocketAddrs> ToSocketAddrs::to_socket_addrs() const {
   return resolve(hp.host, hp.port);
 }
 
-io::Error no_addresses_error() { return io::Error::from_static_message(io::error::constants::NO_ADDRESSES); }
+io::Error no_addresses_error() {
+  return io::Error::from_static_message(io::error::constants::NO_ADDRESSES);
+}
 
 }  // namespace quon::std::net

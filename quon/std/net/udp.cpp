@@ -33,7 +33,9 @@ io::Result<void> set(const Socket& s, int level, int name, T value) {
 
 }  // namespace
 
-io::Result<UdpSocket> UdpSocket::bind(const ToSocketAddrs& addrs) { return each_addr<UdpSocket>(addrs, bind_one); }
+io::Result<UdpSocket> UdpSocket::bind(const ToSocketAddrs& addrs) {
+  return each_addr<UdpSocket>(addrs, bind_one);
+}
 
 io::Result<void> UdpSocket::connect(const ToSocketAddrs& addrs) const {
   return each_addr<void>(addrs, [&](const SocketAddr& a) {
@@ -45,19 +47,30 @@ io::Result<void> UdpSocket::connect(const ToSocketAddrs& addrs) const {
 io::Result<usize> UdpSocket::send_to(Slice<const u8> buf, const ToSocketAddrs& addrs) const {
   SocketAddrs all = QUON_TRY(addrs.to_socket_addrs());
   Option<SocketAddr> first = all.next();
-  if (first.is_none()) return Err(io::Error::from_static_message(io::error::constants::NO_SEND_ADDRESS));
+  if (first.is_none())
+    return Err(io::Error::from_static_message(io::error::constants::NO_SEND_ADDRESS));
   const common::SocketAddrCRepr c = common::socket_addr_to_c(first.unwrap_unchecked());
   return socket_.send_to(buf, c.as_ptr(), c.len);
 }
 
-io::Result<Received> UdpSocket::recv_from(Slice<u8> buf) const { return received(socket_.recv_from(buf, 0)); }
-io::Result<Received> UdpSocket::peek_from(Slice<u8> buf) const { return received(socket_.recv_from(buf, MSG_PEEK)); }
+io::Result<Received> UdpSocket::recv_from(Slice<u8> buf) const {
+  return received(socket_.recv_from(buf, 0));
+}
+io::Result<Received> UdpSocket::peek_from(Slice<u8> buf) const {
+  return received(socket_.recv_from(buf, MSG_PEEK));
+}
 io::Result<SocketAddr> UdpSocket::peer_addr() const { return common::peer_addr(socket_.as_fd()); }
 io::Result<SocketAddr> UdpSocket::local_addr() const { return common::local_addr(socket_.as_fd()); }
 
-io::Result<void> UdpSocket::set_ttl(u32 ttl) const { return set<int>(socket_, IPPROTO_IP, IP_TTL, int(ttl)); }
-io::Result<u32> UdpSocket::ttl() const { return common::getsockopt_u32(socket_.as_fd(), IPPROTO_IP, IP_TTL); }
-io::Result<void> UdpSocket::set_broadcast(bool on) const { return set<int>(socket_, SOL_SOCKET, SO_BROADCAST, on); }
+io::Result<void> UdpSocket::set_ttl(u32 ttl) const {
+  return set<int>(socket_, IPPROTO_IP, IP_TTL, int(ttl));
+}
+io::Result<u32> UdpSocket::ttl() const {
+  return common::getsockopt_u32(socket_.as_fd(), IPPROTO_IP, IP_TTL);
+}
+io::Result<void> UdpSocket::set_broadcast(bool on) const {
+  return set<int>(socket_, SOL_SOCKET, SO_BROADCAST, on);
+}
 io::Result<bool> UdpSocket::broadcast() const {
   return common::getsockopt_bool(socket_.as_fd(), SOL_SOCKET, SO_BROADCAST);
 }

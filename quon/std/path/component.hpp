@@ -35,9 +35,13 @@ class Prefix {
   static constexpr Prefix verbatim_unc(OsStr server, OsStr share) {
     return Prefix(Tag::VerbatimUNC, server, share, 0);
   }
-  static constexpr Prefix verbatim_disk(u8 drive) { return Prefix(Tag::VerbatimDisk, {}, {}, drive); }
+  static constexpr Prefix verbatim_disk(u8 drive) {
+    return Prefix(Tag::VerbatimDisk, {}, {}, drive);
+  }
   static constexpr Prefix device_ns(OsStr name) { return Prefix(Tag::DeviceNS, name, {}, 0); }
-  static constexpr Prefix unc(OsStr server, OsStr share) { return Prefix(Tag::UNC, server, share, 0); }
+  static constexpr Prefix unc(OsStr server, OsStr share) {
+    return Prefix(Tag::UNC, server, share, 0);
+  }
   static constexpr Prefix disk(u8 drive) { return Prefix(Tag::Disk, {}, {}, drive); }
 
   constexpr Tag tag() const { return tag_; }
@@ -165,7 +169,8 @@ struct Debug<::quon::std::path::Prefix> {
 template <>
 struct Debug<::quon::std::path::PrefixComponent> {
   static Result fmt(const ::quon::std::path::PrefixComponent& p, Formatter& f) {
-    return f.debug_struct_field2_finish("PrefixComponent", "raw", p.as_os_str(), "parsed", p.kind());
+    return f.debug_struct_field2_finish("PrefixComponent", "raw", p.as_os_str(), "parsed",
+                                        p.kind());
   }
 };
 

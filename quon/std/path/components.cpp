@@ -172,9 +172,7 @@ Option<Component> Components::next_back() {
           return Some(Component::cur_dir());
         }
         break;
-      case State::Prefix:
-        back_ = State::Done;
-        return None;
+      case State::Prefix: back_ = State::Done; return None;
       case State::Done: break;
     }
   }
@@ -231,7 +229,8 @@ bool Components::operator==(const Components& other) const {
   }
   for (;;) {
     Option<Component> x = left.next(), y = right.next();
-    if (x.is_none()) return y.is_none() ? ::std::weak_ordering::equivalent : ::std::weak_ordering::less;
+    if (x.is_none())
+      return y.is_none() ? ::std::weak_ordering::equivalent : ::std::weak_ordering::less;
     if (y.is_none()) return ::std::weak_ordering::greater;
     if (auto c = x.unwrap_unchecked() <=> y.unwrap_unchecked(); c != 0) return c;
   }
@@ -245,19 +244,21 @@ Result Debug<::quon::std::path::Components>::fmt(const ::quon::std::path::Compon
                                                  Formatter& f) {
   ::quon::std::path::Path rest = c.as_path();
   return f.debug_tuple_field1_finish("Components", from_fn([rest](Formatter& g) {
-    DebugList list = g.debug_list();
-    for (::quon::std::path::Component part : rest.components()) list.entry(part);
-    return list.finish();
-  }));
+                                       DebugList list = g.debug_list();
+                                       for (::quon::std::path::Component part : rest.components())
+                                         list.entry(part);
+                                       return list.finish();
+                                     }));
 }
 
 Result Debug<::quon::std::path::Iter>::fmt(const ::quon::std::path::Iter& i, Formatter& f) {
   ::quon::std::path::Path rest = i.as_path();
   return f.debug_tuple_field1_finish("Iter", from_fn([rest](Formatter& g) {
-    DebugList list = g.debug_list();
-    for (::quon::std::ffi::OsStr part : rest.iter()) list.entry(part);
-    return list.finish();
-  }));
+                                       DebugList list = g.debug_list();
+                                       for (::quon::std::ffi::OsStr part : rest.iter())
+                                         list.entry(part);
+                                       return list.finish();
+                                     }));
 }
 
 }  // namespace quon::core::fmt

@@ -30,8 +30,11 @@ QUON_EXPORT ::std::weak_ordering compare_components(Components left, Components 
 class Components : public core::iter::RangeFor<Components, Component> {
  public:
   explicit Components(Slice<const u8> path)
-      : ptr_(path.as_ptr()), len_(path.len()), has_physical_root_(len_ != 0 && ptr_[0] == '/'),
-        front_(State::Prefix), back_(State::Body) {}
+      : ptr_(path.as_ptr()),
+        len_(path.len()),
+        has_physical_root_(len_ != 0 && ptr_[0] == '/'),
+        front_(State::Prefix),
+        back_(State::Body) {}
 
   QUON_EXPORT Option<Component> next();
   QUON_EXPORT Option<Component> next_back();
@@ -77,7 +80,9 @@ class Iter : public core::iter::RangeFor<Iter, OsStr> {
  public:
   explicit Iter(Components inner) : inner_(inner) {}
 
-  Option<OsStr> next() { return inner_.next().map([](Component c) { return c.as_os_str(); }); }
+  Option<OsStr> next() {
+    return inner_.next().map([](Component c) { return c.as_os_str(); });
+  }
   Option<OsStr> next_back() {
     return inner_.next_back().map([](Component c) { return c.as_os_str(); });
   }

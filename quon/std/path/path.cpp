@@ -13,8 +13,10 @@ OsStr view(const u8* ptr, usize len) {
   return OsStr::from_bytes(Slice<const u8>::from_raw_parts(ptr, len));
 }
 
-bool is_dot_dot(OsStr name) { return name.len() == 2 && name.as_bytes().as_ptr()[0] == '.' &&
-                                     name.as_bytes().as_ptr()[1] == '.'; }
+bool is_dot_dot(OsStr name) {
+  return name.len() == 2 && name.as_bytes().as_ptr()[0] == '.' &&
+         name.as_bytes().as_ptr()[1] == '.';
+}
 
 // A file name split at its last `.`: (stem, extension). No split for `..`,
 // for a name without a `.`, or one whose only `.` leads it.
@@ -209,7 +211,8 @@ io::Result<PathBuf> absolute(Path path) {
   if (path.is_absolute()) {
     // POSIX leaves the meaning of exactly two leading separators to the
     // system, so they are kept.
-    if (bytes.len() >= 2 && bytes.as_ptr()[1] == '/' && (bytes.len() == 2 || bytes.as_ptr()[2] != '/')) {
+    if (bytes.len() >= 2 && bytes.as_ptr()[1] == '/' &&
+        (bytes.len() == 2 || bytes.as_ptr()[2] != '/')) {
       (void)comps.next();  // the root, written as "//"
       normalized = PathBuf::from(Path("//"));
     }

@@ -117,7 +117,9 @@ inline ::std::weak_ordering operator<=>(Path left, Path right) {
 class PathBuf {
  public:
   PathBuf() = default;
-  static PathBuf with_capacity(usize capacity) { return PathBuf(OsString::with_capacity(capacity)); }
+  static PathBuf with_capacity(usize capacity) {
+    return PathBuf(OsString::with_capacity(capacity));
+  }
   // A copy of `path` with exactly its length as capacity.
   static PathBuf from(Path path) { return PathBuf(OsString::from(path.as_os_str())); }
   // Take over the buffer.

@@ -45,8 +45,8 @@ auto bytes_or_text(const Vec<u8>& bytes) {
 }  // namespace
 
 Result Debug<std::process::Output>::fmt(const std::process::Output& o, Formatter& f) {
-  return f.debug_struct_field3_finish("Output", "status", o.status, "stdout", bytes_or_text(o.stdout),
-                                      "stderr", bytes_or_text(o.stderr));
+  return f.debug_struct_field3_finish("Output", "status", o.status, "stdout",
+                                      bytes_or_text(o.stdout), "stderr", bytes_or_text(o.stderr));
 }
 
 }  // namespace quon::core::fmt

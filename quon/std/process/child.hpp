@@ -60,7 +60,9 @@ class ChildReader : public ChildPipe, public io::Read {
  public:
   using ChildPipe::ChildPipe;
   io::Result<usize> read(Slice<u8> buf) override { return inner_.read(buf); }
-  io::Result<usize> read_vectored(Slice<io::IoSliceMut> bufs) override { return inner_.read_vectored(bufs); }
+  io::Result<usize> read_vectored(Slice<io::IoSliceMut> bufs) override {
+    return inner_.read_vectored(bufs);
+  }
   bool is_read_vectored() const override { return true; }
   io::Result<void> read_buf(io::BorrowedCursor cursor) override { return inner_.read_buf(cursor); }
 };

@@ -105,7 +105,8 @@ class Command {
   }
   template <class K, class V>
   Command& env(const K& key, const V& value) {
-    return (inner_.env_mut().set(env::detail::as_os_str(key), env::detail::as_os_str(value)), *this);
+    return (inner_.env_mut().set(env::detail::as_os_str(key), env::detail::as_os_str(value)),
+            *this);
   }
   // Each (name, value) pair of `vars`.
   template <class R>
@@ -154,7 +155,9 @@ class Command {
   io::Error exec() { return inner_.exec(sys::unix::process::Stdio::Kind::Inherit); }
 
   OsStr get_program() const { return OsStr::from_bytes(inner_.get_program()); }
-  CommandArgs get_args() const { return CommandArgs(inner_.get_argv(), 1, inner_.get_argv().len()); }
+  CommandArgs get_args() const {
+    return CommandArgs(inner_.get_argv(), 1, inner_.get_argv().len());
+  }
   CommandEnvs get_envs() const { return inner_.get_env().iter(); }
   Option<path::Path> get_current_dir() const {
     if (inner_.get_cwd().is_none()) return None;

@@ -7,7 +7,8 @@ namespace quon::std::process {
 
 ExitStatusError ExitStatusError::from_raw(i32 raw, Location loc) {
   if (raw == 0)
-    core::panicking::panic("<ExitStatusError as ExitStatusExt>::from_raw(0) but zero is not an error", loc);
+    core::panicking::panic(
+        "<ExitStatusError as ExitStatusExt>::from_raw(0) but zero is not an error", loc);
   return ExitStatusError(raw);
 }
 
@@ -33,16 +34,18 @@ Result Display<std::process::ExitStatus>::fmt(const std::process::ExitStatus& s,
     return f.write_fmt(format_args("exit status: {}"_f, code.unwrap()));
   if (Option<i32> sig = s.signal(); sig.is_some()) {
     Str core = s.core_dumped() ? Str(" (core dumped)") : Str("");
-    return f.write_fmt(format_args("signal: {}{}{}"_f, sig.unwrap(), signal_name(sig.unwrap()), core));
+    return f.write_fmt(
+        format_args("signal: {}{}{}"_f, sig.unwrap(), signal_name(sig.unwrap()), core));
   }
   if (Option<i32> sig = s.stopped_signal(); sig.is_some())
-    return f.write_fmt(
-        format_args("stopped (not terminated) by signal: {}{}"_f, sig.unwrap(), signal_name(sig.unwrap())));
+    return f.write_fmt(format_args("stopped (not terminated) by signal: {}{}"_f, sig.unwrap(),
+                                   signal_name(sig.unwrap())));
   // Every other word is the continued one.
   return f.write_str("continued (WIFCONTINUED)");
 }
 
-Result Display<std::process::ExitStatusError>::fmt(const std::process::ExitStatusError& e, Formatter& f) {
+Result Display<std::process::ExitStatusError>::fmt(const std::process::ExitStatusError& e,
+                                                   Formatter& f) {
   QUON_TRY(f.write_str("process exited unsuccessfully: "));
   return Display<std::process::ExitStatus>::fmt(e.into_status(), f);
 }
@@ -51,7 +54,8 @@ Result Debug<std::process::ExitStatus>::fmt(const std::process::ExitStatus& s, F
   return wrapped_debug(f, "ExitStatus", "unix_wait_status", s.into_raw());
 }
 
-Result Debug<std::process::ExitStatusError>::fmt(const std::process::ExitStatusError& e, Formatter& f) {
+Result Debug<std::process::ExitStatusError>::fmt(const std::process::ExitStatusError& e,
+                                                 Formatter& f) {
   return wrapped_debug(f, "ExitStatusError", "unix_wait_status", e.into_raw());
 }
 

@@ -33,7 +33,5 @@ int start_main(F&& main, int argc, char** argv) {
 }
 }  // namespace quon::std::rt
 
-#define QUON_MAIN(function)                                        \
-  int main(int argc, char** argv) {                                \
-    return ::quon::std::rt::start_main((function), argc, argv);   \
-  }
+#define QUON_MAIN(function) \
+  int main(int argc, char** argv) { return ::quon::std::rt::start_main((function), argc, argv); }

@@ -89,8 +89,9 @@ class Condvar {
   // Waits while `condition(data)` is true, for at most `dur` in all: timed
   // out when the time ran out with the condition still true.
   template <class T, class F>
-  LockResult<::std::pair<MutexGuard<T>, WaitTimeoutResult>> wait_timeout_while(
-      MutexGuard<T> guard, Duration dur, F condition) const {
+  LockResult<::std::pair<MutexGuard<T>, WaitTimeoutResult>> wait_timeout_while(MutexGuard<T> guard,
+                                                                               Duration dur,
+                                                                               F condition) const {
     using Pair = ::std::pair<MutexGuard<T>, WaitTimeoutResult>;
     std::time::Instant start = std::time::Instant::now();
     while (condition(*guard)) {

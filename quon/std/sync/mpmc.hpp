@@ -43,12 +43,9 @@ class Flavor {
   template <class F>
   decltype(auto) visit(F&& f) const {
     switch (kind_) {
-      case Kind::Array:
-        return f(handle<array::Channel<T>>());
-      case Kind::List:
-        return f(handle<list::Channel<T>>());
-      case Kind::Zero:
-        break;
+      case Kind::Array: return f(handle<array::Channel<T>>());
+      case Kind::List: return f(handle<list::Channel<T>>());
+      case Kind::Zero: break;
     }
     return f(handle<zero::Channel<T>>());
   }
@@ -204,7 +201,9 @@ class Receiver : public Endpoint<ReceiverFlavor<T>, DisconnectReceivers> {
   Result<T, RecvTimeoutError> recv_timeout(Duration timeout) {
     return recv_until(deadline_after(timeout));
   }
-  Result<T, RecvTimeoutError> recv_deadline(time::Instant deadline) { return recv_until(Some(deadline)); }
+  Result<T, RecvTimeoutError> recv_deadline(time::Instant deadline) {
+    return recv_until(Some(deadline));
+  }
 
  private:
   Result<T, RecvTimeoutError> recv_until(Option<time::Instant> deadline) {
@@ -213,7 +212,8 @@ class Receiver : public Endpoint<ReceiverFlavor<T>, DisconnectReceivers> {
 };
 
 template <class T, class C>
-::std::pair<Sender<T>, Receiver<T>> from_counter(::std::pair<counter::Sender<C>, counter::Receiver<C>> ends) {
+::std::pair<Sender<T>, Receiver<T>> from_counter(
+    ::std::pair<counter::Sender<C>, counter::Receiver<C>> ends) {
   return {Sender<T>(SenderFlavor<T>(ends.first)), Receiver<T>(ReceiverFlavor<T>(ends.second))};
 }
 

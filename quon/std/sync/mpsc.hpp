@@ -109,7 +109,9 @@ class Receiver {
   Result<T, RecvError> recv() { return inner_.recv(); }
   // The same with a time limit: `Timeout` after `timeout` (a limit past
   // what the clock counts waits without one) or at `deadline`.
-  Result<T, RecvTimeoutError> recv_timeout(Duration timeout) { return inner_.recv_timeout(timeout); }
+  Result<T, RecvTimeoutError> recv_timeout(Duration timeout) {
+    return inner_.recv_timeout(timeout);
+  }
   Result<T, RecvTimeoutError> recv_deadline(time::Instant deadline) {
     return inner_.recv_deadline(deadline);
   }

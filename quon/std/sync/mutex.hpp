@@ -78,7 +78,8 @@ class Mutex {
 template <class T>
 class MutexGuard {
  public:
-  MutexGuard(MutexGuard&& other) : lock_(::std::exchange(other.lock_, nullptr)), poison_(other.poison_) {}
+  MutexGuard(MutexGuard&& other)
+      : lock_(::std::exchange(other.lock_, nullptr)), poison_(other.poison_) {}
   MutexGuard& operator=(MutexGuard&& other) {
     if (this != &other) {
       release();

@@ -37,8 +37,9 @@ class Once {
   template <class F>
   QUON_INLINE void call_once(F&& f, Location loc = {}) const {
     if (QUON_LIKELY(inner_.is_completed())) return;
-    call_slow(false, [&f](OnceState&) { static_cast<F&&>(f)(); }, loc.file().as_chars(),
-              loc.file().len(), u64(loc.line()) << 32 | loc.col());
+    call_slow(
+        false, [&f](OnceState&) { static_cast<F&&>(f)(); }, loc.file().as_chars(), loc.file().len(),
+        u64(loc.line()) << 32 | loc.col());
   }
 
   // `call_once`, but also after a panicked run; `f(state)` learns through
@@ -46,8 +47,9 @@ class Once {
   template <class F>
   QUON_INLINE void call_once_force(F&& f, Location loc = {}) const {
     if (QUON_LIKELY(inner_.is_completed())) return;
-    call_slow(true, [&f](OnceState& state) { static_cast<F&&>(f)(state); }, loc.file().as_chars(),
-              loc.file().len(), u64(loc.line()) << 32 | loc.col());
+    call_slow(
+        true, [&f](OnceState& state) { static_cast<F&&>(f)(state); }, loc.file().as_chars(),
+        loc.file().len(), u64(loc.line()) << 32 | loc.col());
   }
 
   // Whether a run has completed; false while one runs or after one panicked.

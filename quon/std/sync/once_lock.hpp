@@ -33,7 +33,9 @@ class OnceLock {
   constexpr OnceLock() : once_(), slot_() {}
   OnceLock(const OnceLock&) = delete;
   OnceLock& operator=(const OnceLock&) = delete;
-  ~OnceLock() requires ::std::is_trivially_destructible_v<T> = default;
+  ~OnceLock()
+    requires ::std::is_trivially_destructible_v<T>
+  = default;
   ~OnceLock() {
     if (is_initialized()) slot_.value.~T();
   }
@@ -98,7 +100,9 @@ class OnceLock {
   struct Never {};
   union Slot {
     constexpr Slot() : empty() {}
-    ~Slot() requires ::std::is_trivially_destructible_v<T> = default;
+    ~Slot()
+      requires ::std::is_trivially_destructible_v<T>
+    = default;
     ~Slot() {}
     struct {
     } empty;

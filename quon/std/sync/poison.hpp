@@ -120,7 +120,8 @@ core::fmt::Result debug_lock(core::fmt::Formatter& f, Str name, TryLockResult<G>
     auto error = ::std::move(guard).unwrap_err_unchecked().into_poison_error();
     d.field("data", *error.unwrap_unchecked().get_ref());
   } else {
-    d.field("data", core::fmt::from_fn([](core::fmt::Formatter& f) { return f.write_str("<locked>"); }));
+    d.field("data",
+            core::fmt::from_fn([](core::fmt::Formatter& f) { return f.write_str("<locked>"); }));
   }
   d.field("poisoned", poisoned);
   return d.finish_non_exhaustive();

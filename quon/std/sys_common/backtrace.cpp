@@ -26,7 +26,9 @@ sync::MutexGuard<bool> take_lock() {
   return ::std::move(locked).unwrap_err_unchecked().into_inner();  // poison is ignored
 }
 
-bool contains(Option<Str> name, Str marker) { return name.is_some() && name.unwrap_unchecked().contains(marker); }
+bool contains(Option<Str> name, Str marker) {
+  return name.is_some() && name.unwrap_unchecked().contains(marker);
+}
 
 core::fmt::Result print_frames(core::fmt::Formatter& f, PrintFmt style) {
   Option<Vec<u8>> cwd = backtrace_impl::print::current_dir();
@@ -97,7 +99,8 @@ core::fmt::Result print(core::fmt::Write& out, PrintFmt style) {
     if (result.is_ok() && walk) result = print_frames(f, style);
     if (result.is_ok() && style == PrintFmt::Short)
       result = f.write_str(
-          "note: Some details are omitted, run with `QUON_BACKTRACE=full` for a verbose backtrace.\n");
+          "note: Some details are omitted, run with `QUON_BACKTRACE=full` for a verbose "
+          "backtrace.\n");
     return result;
   };
   core::fmt::Result result = Ok();

@@ -17,16 +17,17 @@ io::Result<SocketAddr> sockaddr_to_addr(const sockaddr_storage& storage, usize l
   switch (storage.ss_family) {
     case AF_INET:
       if (len < sizeof(sockaddr_in)) {
-        core::panicking::panic("assertion failed: len as usize >= mem::size_of::<c::sockaddr_in>()", loc);
+        core::panicking::panic("assertion failed: len as usize >= mem::size_of::<c::sockaddr_in>()",
+                               loc);
       }
       return Ok(SocketAddr(SocketAddrV4::from_c(reinterpret_cast<const sockaddr_in&>(storage))));
     case AF_INET6:
       if (len < sizeof(sockaddr_in6)) {
-        core::panicking::panic("assertion failed: len as usize >= mem::size_of::<c::sockaddr_in6>()", loc);
+        core::panicking::panic(
+            "assertion failed: len as usize >= mem::size_of::<c::sockaddr_in6>()", loc);
       }
       return Ok(SocketAddr(SocketAddrV6::from_c(reinterpret_cast<const sockaddr_in6&>(storage))));
-    default:
-      return Err(io::Error::from_static_message(constants::INVALID_ADDRESS_FAMILY));
+    default: return Err(io::Error::from_static_message(constants::INVALID_ADDRESS_FAMILY));
   }
 }
 
@@ -43,17 +44,20 @@ io::Result<SocketAddr> name_of(os::fd::BorrowedFd fd, F&& call) {
 io::Result<SocketAddr> local_addr(os::fd::BorrowedFd fd) { return name_of(fd, ::getsockname); }
 io::Result<SocketAddr> peer_addr(os::fd::BorrowedFd fd) { return name_of(fd, ::getpeername); }
 
-io::Result<void> setsockopt_raw(os::fd::BorrowedFd fd, int level, int name, const void* value, socklen_t len) {
+io::Result<void> setsockopt_raw(os::fd::BorrowedFd fd, int level, int name, const void* value,
+                                socklen_t len) {
   QUON_TRY(sys::unix::cvt(::setsockopt(fd.as_raw_fd(), level, name, value, len)));
   return Ok();
 }
 
-io::Result<void> getsockopt_raw(os::fd::BorrowedFd fd, int level, int name, void* value, socklen_t len) {
+io::Result<void> getsockopt_raw(os::fd::BorrowedFd fd, int level, int name, void* value,
+                                socklen_t len) {
   QUON_TRY(sys::unix::cvt(::getsockopt(fd.as_raw_fd(), level, name, value, &len)));
   return Ok();
 }
 
-core::fmt::Result fmt_socket(Str name, os::fd::BorrowedFd fd, bool with_peer, core::fmt::Formatter& f) {
+core::fmt::Result fmt_socket(Str name, os::fd::BorrowedFd fd, bool with_peer,
+                             core::fmt::Formatter& f) {
   core::fmt::builders::DebugStruct d = f.debug_struct(name);
   io::Result<SocketAddr> local = local_addr(fd);
   if (local.is_ok()) d.field("addr", local.unwrap_unchecked());
@@ -70,23 +74,26 @@ io::Result<void> cvt_gai(int code) {
   if (code == 0) return Ok();
   if (code == EAI_SYSTEM) return Err(io::Error::last_os_error());
   Str detail = core::ffi::CStr::from_ptr(::gai_strerror(code)).to_str().unwrap();
-  return Err(io::Error::make(io::ErrorKind::Uncategorized,
-                             alloc::fmt::format("failed to lookup address information: {}"_f, detail)));
+  return Err(
+      io::Error::make(io::ErrorKind::Uncategorized,
+                      alloc::fmt::format("failed to lookup address information: {}"_f, detail)));
 }
 
 io::Result<LookupHost> LookupHost::lookup(Str host, u16 port) {
-  return sys::common::small_c_string::run_with_cstr(host.as_bytes(), [&](core::ffi::CStr c) -> io::Result<LookupHost> {
-    addrinfo hints{};
-    hints.ai_socktype = SOCK_STREAM;
-    addrinfo* head = nullptr;
-    QUON_TRY(cvt_gai(::getaddrinfo(c.as_ptr(), nullptr, &hints, &head)));
-    return Ok(LookupHost(head, port));
-  });
+  return sys::common::small_c_string::run_with_cstr(
+      host.as_bytes(), [&](core::ffi::CStr c) -> io::Result<LookupHost> {
+        addrinfo hints{};
+        hints.ai_socktype = SOCK_STREAM;
+        addrinfo* head = nullptr;
+        QUON_TRY(cvt_gai(::getaddrinfo(c.as_ptr(), nullptr, &hints, &head)));
+        return Ok(LookupHost(head, port));
+      });
 }
 
 io::Result<HostPort> split_host_port(Str text) {
   Option<usize> colon = text.rfind(Str(":"));
-  if (colon.is_none()) return Err(io::Error::from_static_message(constants::INVALID_SOCKET_ADDRESS));
+  if (colon.is_none())
+    return Err(io::Error::from_static_message(constants::INVALID_SOCKET_ADDRESS));
   const usize at = colon.unwrap_unchecked();
   auto port = core::num::parse<u16>(text.slice_from(at + 1));
   if (port.is_err()) return Err(io::Error::from_static_message(constants::INVALID_PORT));

@@ -48,15 +48,16 @@ inline SocketAddrCRepr socket_addr_to_c(const SocketAddr& a) {
 
 // The IP address in `storage`. A family other than IPv4 and IPv6 fails with
 // "invalid argument"; a length too short for the family is a panic.
-QUON_EXPORT io::Result<SocketAddr> sockaddr_to_addr(const sockaddr_storage& storage, usize len, Location loc = {});
+QUON_EXPORT io::Result<SocketAddr> sockaddr_to_addr(const sockaddr_storage& storage, usize len,
+                                                    Location loc = {});
 
 // `getsockname` and `getpeername` as IP addresses.
 QUON_EXPORT io::Result<SocketAddr> local_addr(os::fd::BorrowedFd fd);
 QUON_EXPORT io::Result<SocketAddr> peer_addr(os::fd::BorrowedFd fd);
 
 // `getsockopt`/`setsockopt` of one plain value.
-QUON_EXPORT io::Result<void> setsockopt_raw(os::fd::BorrowedFd fd, int level, int name, const void* value,
-                                            socklen_t len);
+QUON_EXPORT io::Result<void> setsockopt_raw(os::fd::BorrowedFd fd, int level, int name,
+                                            const void* value, socklen_t len);
 QUON_EXPORT io::Result<void> getsockopt_raw(os::fd::BorrowedFd fd, int level, int name, void* value,
                                             socklen_t len);
 template <class T>
@@ -80,7 +81,8 @@ inline io::Result<bool> getsockopt_bool(os::fd::BorrowedFd fd, int level, int na
 
 // Debug of an IP socket: struct `name` with "addr" (left out when it
 // cannot be read), "peer" likewise when asked for, then "fd".
-QUON_EXPORT core::fmt::Result fmt_socket(Str name, os::fd::BorrowedFd fd, bool with_peer, core::fmt::Formatter& f);
+QUON_EXPORT core::fmt::Result fmt_socket(Str name, os::fd::BorrowedFd fd, bool with_peer,
+                                         core::fmt::Formatter& f);
 
 // A `getaddrinfo` return code as a result: `EAI_SYSTEM` is `errno`, other
 // codes "failed to lookup address information: " and the resolver's text.
@@ -102,7 +104,8 @@ class LookupHost : public core::iter::RangeFor<LookupHost, SocketAddr> {
   // "host:port", split at the last ":".
   QUON_EXPORT static io::Result<LookupHost> lookup(Str host_and_port);
 
-  LookupHost(LookupHost&& o) : head_(::std::exchange(o.head_, nullptr)), cur_(o.cur_), port_(o.port_) {}
+  LookupHost(LookupHost&& o)
+      : head_(::std::exchange(o.head_, nullptr)), cur_(o.cur_), port_(o.port_) {}
   LookupHost& operator=(LookupHost&& o) {
     ::std::swap(head_, o.head_);
     cur_ = o.cur_;

@@ -40,8 +40,8 @@ BTreeMap<OsString, OsString> CommandEnv::capture() const {
 
 namespace quon::core::fmt {
 
-Result Debug<std::sys_common::process::CommandEnvs>::fmt(const std::sys_common::process::CommandEnvs& e,
-                                                         Formatter& f) {
+Result Debug<std::sys_common::process::CommandEnvs>::fmt(
+    const std::sys_common::process::CommandEnvs& e, Formatter& f) {
   auto pending = from_fn([&](Formatter& g) {
     builders::DebugList list = g.debug_list();
     std::sys_common::process::CommandEnvs rest(e.inner());

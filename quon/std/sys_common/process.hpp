@@ -19,9 +19,9 @@
 
 namespace quon::std::sys_common::process {
 
-using ::quon::alloc::collections::btree::BTreeMap;
 using ffi::OsStr;
 using ffi::OsString;
+using ::quon::alloc::collections::btree::BTreeMap;
 
 class CommandEnvs;
 
@@ -65,7 +65,8 @@ class CommandEnv {
 class CommandEnvs : public core::iter::RangeFor<CommandEnvs, ::std::pair<OsStr, Option<OsStr>>> {
  public:
   using Item = ::std::pair<OsStr, Option<OsStr>>;
-  explicit CommandEnvs(BTreeMap<OsString, Option<OsString>>::Iter iter) : iter_(::std::move(iter)) {}
+  explicit CommandEnvs(BTreeMap<OsString, Option<OsString>>::Iter iter)
+      : iter_(::std::move(iter)) {}
 
   Option<Item> next() { return pick(iter_.next()); }
   Option<Item> next_back() { return pick(iter_.next_back()); }
@@ -77,8 +78,9 @@ class CommandEnvs : public core::iter::RangeFor<CommandEnvs, ::std::pair<OsStr, 
   static Option<Item> pick(Option<R> r) {
     if (r.is_none()) return None;
     R kv = r.unwrap();
-    Option<OsStr> value = kv.value.is_some() ? Option<OsStr>(Some(kv.value.as_ref().unwrap().as_os_str()))
-                                             : Option<OsStr>(None);
+    Option<OsStr> value = kv.value.is_some()
+                              ? Option<OsStr>(Some(kv.value.as_ref().unwrap().as_os_str()))
+                              : Option<OsStr>(None);
     return Some(Item(kv.key.as_os_str(), value));
   }
 
@@ -100,6 +102,7 @@ struct Debug<::quon::std::sys_common::process::CommandEnv> {
 // "CommandEnvs { iter: [(\"A\", Some(\"1\"))] }": the changes not yet taken.
 template <>
 struct Debug<::quon::std::sys_common::process::CommandEnvs> {
-  QUON_EXPORT static Result fmt(const ::quon::std::sys_common::process::CommandEnvs& e, Formatter& f);
+  QUON_EXPORT static Result fmt(const ::quon::std::sys_common::process::CommandEnvs& e,
+                                Formatter& f);
 };
 }  // namespace quon::core::fmt

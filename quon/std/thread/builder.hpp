@@ -95,8 +95,9 @@ class Builder {
 
   // The same, as a thread of `scope` (defined in quon/std/thread/scoped.hpp).
   template <class F>
-  auto spawn_scoped(const scoped::Scope& scope, F f, Location loc = {}) && -> io::Result<
-      scoped::ScopedJoinHandle<::std::invoke_result_t<F&&>>>;
+  auto spawn_scoped(
+      const scoped::Scope& scope, F f,
+      Location loc = {}) && -> io::Result<scoped::ScopedJoinHandle<::std::invoke_result_t<F&&>>>;
 
  private:
   friend struct core::fmt::Debug<Builder>;

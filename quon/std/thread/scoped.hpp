@@ -81,8 +81,9 @@ using scoped::Scope;
 using scoped::ScopedJoinHandle;
 
 template <class F>
-auto Builder::spawn_scoped(const scoped::Scope& scope, F f, Location loc) && -> io::Result<
-    scoped::ScopedJoinHandle<::std::invoke_result_t<F&&>>> {
+auto Builder::spawn_scoped(
+    const scoped::Scope& scope, F f,
+    Location loc) && -> io::Result<scoped::ScopedJoinHandle<::std::invoke_result_t<F&&>>> {
   using T = ::std::invoke_result_t<F&&>;
   io::Result<JoinInner<T>> inner =
       ::std::move(*this).spawn_unchecked_(::std::move(f), Some(scope.data_.clone()), loc);

@@ -83,8 +83,7 @@ namespace detail {
 // This thread's handle inside its record (kept by `sys_common::thread_info`):
 // null until the record exists and once it is destroyed. Initial-exec: the
 // library is loaded at start-up, and programs reach this without a call.
-extern QUON_EXPORT constinit thread_local const Thread* CURRENT
-    [[gnu::tls_model("initial-exec")]];
+extern QUON_EXPORT constinit thread_local const Thread* CURRENT [[gnu::tls_model("initial-exec")]];
 // The handle when `CURRENT` is null: makes the record, or panics once the
 // thread's local data has been destroyed.
 QUON_EXPORT const Thread& current_slow();

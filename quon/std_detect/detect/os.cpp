@@ -12,7 +12,9 @@ class Hardware final : public Cpu {
  public:
   CpuidResult cpuid(u32 leaf, u32 subleaf) const override {
     CpuidResult r;
-    asm volatile("cpuid" : "=a"(r.eax), "=b"(r.ebx), "=c"(r.ecx), "=d"(r.edx) : "a"(leaf), "c"(subleaf));
+    asm volatile("cpuid"
+                 : "=a"(r.eax), "=b"(r.ebx), "=c"(r.ecx), "=d"(r.edx)
+                 : "a"(leaf), "c"(subleaf));
     return r;
   }
   u64 xgetbv(u32 xcr) const override {

@@ -14,9 +14,9 @@
 #include "std/panics_caught.hpp"
 
 using namespace quon::prelude;
+using num_test::Rng;
 using quon::BTreeMap;
 using quon::BTreeSet;
-using num_test::Rng;
 
 namespace {
 
@@ -24,7 +24,9 @@ namespace {
 template <class K, class V>
 std::vector<std::pair<usize, std::vector<K>>> shape(const BTreeMap<K, V>& m) {
   std::vector<std::pair<usize, std::vector<K>>> nodes;
-  m.visit_nodes([&](usize depth, Slice<const K> keys) { nodes.push_back({depth, {keys.begin(), keys.end()}}); });
+  m.visit_nodes([&](usize depth, Slice<const K> keys) {
+    nodes.push_back({depth, {keys.begin(), keys.end()}});
+  });
   return nodes;
 }
 using Shape = std::vector<std::pair<usize, std::vector<u64>>>;
@@ -102,7 +104,8 @@ TEST_F(BTreeTest, LeafRemovalMergesOrStealsOne) {
   (void)n.insert(61, 0);
   (void)n.insert(62, 0);
   EXPECT_TRUE(n.remove(120u).is_some());
-  EXPECT_EQ(shape(n), (Shape{{0, {62}}, {1, {10, 20, 30, 40, 50, 60, 61}}, {1, {70, 80, 90, 100, 110}}}));
+  EXPECT_EQ(shape(n),
+            (Shape{{0, {62}}, {1, {10, 20, 30, 40, 50, 60, 61}}, {1, {70, 80, 90, 100, 110}}}));
   n.check_invariants();
 
   // A key of an internal node is replaced by its predecessor.
@@ -215,7 +218,9 @@ struct Counted {
   u64 key;
   u64 tag;
   std::string text;  // owns heap memory, so a double destruction shows under the sanitizers
-  Counted(u64 k, u64 t = 0) : key(k), tag(t), text(std::to_string(k) + std::string(20, '*')) { ++live; }
+  Counted(u64 k, u64 t = 0) : key(k), tag(t), text(std::to_string(k) + std::string(20, '*')) {
+    ++live;
+  }
   Counted(Counted&& o) noexcept : key(o.key), tag(o.tag), text(std::move(o.text)) { ++live; }
   Counted& operator=(Counted&& o) noexcept {
     key = o.key;
@@ -302,7 +307,8 @@ TEST_F(BTreeDropTest, APanickingComparisonLeavesTheMapIntact) {
   BTreeMap<Counted, Counted> m = counted(500);
   for (usize k : {0, 1, 2, 3}) {  // a search of this three-level tree compares at least 4 times
     comparisons_left = k;
-    std::string message = panics_caught::panic_message([&] { (void)m.insert(Counted(250, 9), Counted(0)); });
+    std::string message =
+        panics_caught::panic_message([&] { (void)m.insert(Counted(250, 9), Counted(0)); });
     EXPECT_EQ(message, "comparison failed");
     comparisons_left = k;
     message = panics_caught::panic_message([&] { (void)m.remove(Counted(3)); });
@@ -332,11 +338,14 @@ TEST_F(BTreeTest, Entries) {
   EXPECT_EQ(v.vacant().key(), Str("d"));
   std::move(v.vacant()).insert(4) += 1;
   EXPECT_EQ(counts.get(String::from("d")).unwrap(), 5u);
-  EXPECT_EQ(std::move(counts.entry(String::from("b"))).and_modify([](u64& n) { n *= 7; }).or_insert(0), 14u);
+  EXPECT_EQ(
+      std::move(counts.entry(String::from("b"))).and_modify([](u64& n) { n *= 7; }).or_insert(0),
+      14u);
   EXPECT_EQ(std::move(counts.entry(String::from("e"))).or_insert_with([] { return u64{8}; }), 8u);
   EXPECT_EQ(format("{:?}"_f, counts), Str(R"({"b": 14, "c": 1, "d": 5, "e": 8})"));
-  EXPECT_EQ(panics_caught::panic_message([&] { (void)counts.entry(String::from("zz")).occupied(); }),
-            "called `Entry::occupied()` on a vacant entry");
+  EXPECT_EQ(
+      panics_caught::panic_message([&] { (void)counts.entry(String::from("zz")).occupied(); }),
+      "called `Entry::occupied()` on a vacant entry");
 }
 
 TEST_F(BTreeTest, DebugForms) {

@@ -25,11 +25,11 @@ TEST(StrCase, FinalSigma) {
   };
   const Case cases[] = {
       {"ΣΑΣ", "σας"},
-      {"Σ", "σ"},          // nothing cased before it
-      {"AΣ.", "aς."},      // the full stop is not cased
+      {"Σ", "σ"},      // nothing cased before it
+      {"AΣ.", "aς."},  // the full stop is not cased
       {"AΣb", "aσb"},
-      {"AΣ'", "aς'"},      // an apostrophe is case-ignorable, and nothing follows
-      {"A'Σ", "a'ς"},      // skipped before it too
+      {"AΣ'", "aς'"},  // an apostrophe is case-ignorable, and nothing follows
+      {"A'Σ", "a'ς"},  // skipped before it too
       {"A'Σ'b", "a'σ'b"},
       {"A\u0301Σ \u0301Σ", "a\u0301ς \u0301σ"},  // a combining mark is ignorable; a space is not
       {".Σ", ".σ"},
@@ -40,7 +40,8 @@ TEST(StrCase, FinalSigma) {
       {"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefΣ!", "abcdefghijklmnopqrstuvwxyzabcdefς!"},
   };
   for (const Case& k : cases) {
-    EXPECT_EQ(text(k.input.to_lowercase()), k.lower) << std::string(k.input.as_chars(), k.input.len());
+    EXPECT_EQ(text(k.input.to_lowercase()), k.lower)
+        << std::string(k.input.as_chars(), k.input.len());
   }
   EXPECT_EQ(text(Str("ΣΑΣ").to_uppercase()), "ΣΑΣ");
   EXPECT_EQ(text(Str("σας").to_uppercase()), "ΣΑΣ");
@@ -138,9 +139,10 @@ TEST(StrCase, AgreesWithIcuOnRandomText) {
   // Characters that exercise the rules: ASCII, sigma and its context
   // (letters, marks, apostrophes, spaces), lengthening mappings, and
   // scripts from every plane with cases.
-  const u32 interesting[] = {'A', 'z', ' ', '.', '\'', 0x3A3, 0x3C3, 0x391, 0x301, 0x345, 0xAD,
-                             0xDF, 0x130, 0x131, 0x149, 0x1C5, 0x390, 0xFB03, 0x23A, 0x10400,
-                             0x10428, 0x1E900, 0x13A0, 0xAB70, 0x10D0, 0x1C90, 0x2C00, 0x1F88};
+  const u32 interesting[] = {'A',     'z',    ' ',    '.',    '\'',   0x3A3,   0x3C3,
+                             0x391,   0x301,  0x345,  0xAD,   0xDF,   0x130,   0x131,
+                             0x149,   0x1C5,  0x390,  0xFB03, 0x23A,  0x10400, 0x10428,
+                             0x1E900, 0x13A0, 0xAB70, 0x10D0, 0x1C90, 0x2C00,  0x1F88};
   std::mt19937_64 rng(16);
   for (int round = 0; round < 20000; ++round) {
     std::string input;

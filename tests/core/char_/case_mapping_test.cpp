@@ -35,7 +35,7 @@ TEST(CaseMapping, IteratorsYieldTheMappingFromEitherEnd) {
       {U'1', true, {'1'}},
       {U'ß', true, {'S', 'S'}},
       {U'İ', false, {'i', 0x307}},
-      {U'ǅ', false, {0x1C6}},           // title case
+      {U'ǅ', false, {0x1C6}},  // title case
       {U'ǅ', true, {0x1C4}},
       {U'ﬃ', true, {'F', 'F', 'I'}},
       {U'\u0390', true, {0x399, 0x308, 0x301}},
@@ -50,7 +50,8 @@ TEST(CaseMapping, IteratorsYieldTheMappingFromEitherEnd) {
     char_::CaseMappingIter it(k.upper ? conv::to_upper(k.c) : conv::to_lower(k.c));
     std::vector<u32> back;
     EXPECT_EQ(it.len(), k.expected.size());
-    for (Option<Char> c = it.next_back(); c.is_some(); c = it.next_back()) back.insert(back.begin(), c.unwrap().to_u32());
+    for (Option<Char> c = it.next_back(); c.is_some(); c = it.next_back())
+      back.insert(back.begin(), c.unwrap().to_u32());
     EXPECT_EQ(back, k.expected);
     EXPECT_EQ(it.len(), 0u);
     EXPECT_TRUE(it.next().is_none());

@@ -18,7 +18,7 @@ struct quon::core::fmt::Display<ThenOptions> {
   static Result fmt(const ThenOptions& t, Formatter& f) {
     QUON_TRY(f.pad_integral(false, "0x", t.digits));
     ::std::string s = "|" + utf8(f.fill()) +
-                    (f.align().is_some() ? ::std::to_string(int(f.align().unwrap())) : "-");
+                      (f.align().is_some() ? ::std::to_string(int(f.align().unwrap())) : "-");
     return f.write_str(Str::from_utf8_unchecked(s.data(), s.size()));
   }
 };

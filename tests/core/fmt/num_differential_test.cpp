@@ -114,12 +114,14 @@ std::string magnitude_digits(T v, int base) {
 }
 
 template <class T>
-fmt::Result pad_general(const General<T>& g, fmt::Formatter& f, int base, Str prefix, bool upper = false) {
+fmt::Result pad_general(const General<T>& g, fmt::Formatter& f, int base, Str prefix,
+                        bool upper = false) {
   std::string digits = magnitude_digits(g.v, base);
   if (upper)
     for (char& c : digits) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   bool nonneg = base != 10 || !(T(-1) < T(0) && g.v < 0);
-  return f.pad_integral_with_options(nonneg, prefix, Str::from_utf8_unchecked(digits.data(), digits.size()));
+  return f.pad_integral_with_options(nonneg, prefix,
+                                     Str::from_utf8_unchecked(digits.data(), digits.size()));
 }
 
 }  // namespace

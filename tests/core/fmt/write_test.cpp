@@ -38,8 +38,8 @@ struct quon::core::fmt::Display<Options> {
     };
     ::std::string s =
         "w" + opt(f.width()) + " p" + opt(f.precision()) + " f" + utf8(f.fill()) + " a" +
-        (f.align().is_some() ? ::std::to_string(static_cast<int>(f.align().unwrap())) : "-") + " g" +
-        ::std::to_string(f.flags());
+        (f.align().is_some() ? ::std::to_string(static_cast<int>(f.align().unwrap())) : "-") +
+        " g" + ::std::to_string(f.flags());
     return f.write_str(Str::from_utf8_unchecked(s.data(), s.size()));
   }
 };

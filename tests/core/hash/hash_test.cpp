@@ -17,12 +17,17 @@ namespace {
 // Records what a value feeds, with the width of each integer write.
 struct Recorder {
   std::vector<std::string> log;
-  void write(Slice<const u8> b) { log.push_back("bytes:" + std::string(b.as_ptr(), b.as_ptr() + b.len())); }
+  void write(Slice<const u8> b) {
+    log.push_back("bytes:" + std::string(b.as_ptr(), b.as_ptr() + b.len()));
+  }
   void write_u8(u8 x) { log.push_back("u8:" + std::to_string(x)); }
   void write_u16(u16 x) { log.push_back("u16:" + std::to_string(x)); }
   void write_u32(u32 x) { log.push_back("u32:" + std::to_string(x)); }
   void write_u64(u64 x) { log.push_back("u64:" + std::to_string(x)); }
-  void write_u128(u128 x) { log.push_back("u128:" + std::to_string(static_cast<u64>(x >> 64)) + "," + std::to_string(static_cast<u64>(x))); }
+  void write_u128(u128 x) {
+    log.push_back("u128:" + std::to_string(static_cast<u64>(x >> 64)) + "," +
+                  std::to_string(static_cast<u64>(x)));
+  }
   void write_usize(usize x) { log.push_back("usize:" + std::to_string(x)); }
   u64 finish() const { return log.size(); }
 };

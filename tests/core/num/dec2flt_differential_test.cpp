@@ -106,7 +106,8 @@ void check_halfway(Checker<F>& c, F x) {
   std::string mid;
   if constexpr (sizeof(F) == 8) {
     long double m = (static_cast<long double>(x) +
-                     static_cast<long double>(std::nextafter(x, static_cast<double>(INFINITY)))) / 2;
+                     static_cast<long double>(std::nextafter(x, static_cast<double>(INFINITY)))) /
+                    2;
     mid = strip_trailing_zeros(printf_string("%.*Le", 1100, m));
   } else {
     double m = (static_cast<double>(x) + static_cast<double>(std::nextafter(x, INFINITY))) / 2;
@@ -114,7 +115,7 @@ void check_halfway(Checker<F>& c, F x) {
   }
   usize e = mid.find('e');
   c.check(mid);
-  c.check(mid.substr(0, e) + "000001" + mid.substr(e));  // above: rounds away
+  c.check(mid.substr(0, e) + "000001" + mid.substr(e));      // above: rounds away
   if (e > 2) c.check(mid.substr(0, e - 1) + mid.substr(e));  // below: a digit 5 dropped
 }
 
@@ -205,11 +206,11 @@ TEST(Dec2fltDifferential, RangeBoundaries) {
     d.check(s);
   // clang-format on
   Checker<float> f;
-  for (const char* s : {"3.4028235e38", "3.4028236e38", "340282356779733661637539395458142568448",
-                        "340282356779733661637539395458142568447", "1.17549435e-38",
-                        "1.4e-45", "7.0064923e-46", "7.006492321624085354618647916449580656401e-46",
-                        "7.006492321624085354618647916449580656402e-46", "16777217", "1e-50",
-                        "1e39"})
+  for (const char* s :
+       {"3.4028235e38", "3.4028236e38", "340282356779733661637539395458142568448",
+        "340282356779733661637539395458142568447", "1.17549435e-38", "1.4e-45", "7.0064923e-46",
+        "7.006492321624085354618647916449580656401e-46",
+        "7.006492321624085354618647916449580656402e-46", "16777217", "1e-50", "1e39"})
     f.check(s);
 }
 

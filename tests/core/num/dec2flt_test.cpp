@@ -73,9 +73,12 @@ TEST(Dec2flt, AcceptsEveryLiteralForm) {
     double value;
   } cases[] = {{"1.", 1.0},        {".5", 0.5},        {"1e5", 1e5},         {"1E+5", 1e5},
                {"1e-5", 1e-5},     {"+.5e-3", 5e-4},   {"00001.5000", 1.5},  {"-2.25", -2.25},
-// clang-format on
-               {"0e999999999", 0}, {"1e999999999", INFINITY}, {"1e-999999999", 0},
-               {"-1e999999999", -INFINITY}, {"123456789012345678901234567890", 1.2345678901234568e29}};
+               // clang-format on
+               {"0e999999999", 0},
+               {"1e999999999", INFINITY},
+               {"1e-999999999", 0},
+               {"-1e999999999", -INFINITY},
+               {"123456789012345678901234567890", 1.2345678901234568e29}};
   for (const Case& c : cases) {
     EXPECT_EQ(bits(parsed<double>(c.text)), bits(c.value)) << c.text;
   }
@@ -139,7 +142,12 @@ TEST(ParseNumber, SplitsMantissaAndExponent) {
       {"1234567890.123456789012345", some(Number{-9, 1234567890123456789, false, true})},
       {"0.00001234567890123456789012345e3", some(Number{-20, 1234567890123456789, false, true})},
       {"1e999999999", some(Number{99999, 1, false, false})},
-      {"1_000", None}, {"e5", None}, {".", None}, {"1e", None}, {"1e+", None}, {"", None},
+      {"1_000", None},
+      {"e5", None},
+      {".", None},
+      {"1e", None},
+      {"1e+", None},
+      {"", None},
   };
   for (const Case& c : cases) {
     EXPECT_TRUE(d2f::parse::parse_number(bytes(c.text), false) == c.number) << c.text;
@@ -157,7 +165,9 @@ TEST(ParseNumber, EightDigitBlocks) {
     EXPECT_TRUE(d2f::common::is_8digits(word)) << digits;
     EXPECT_EQ(d2f::common::parse_8digits(word), v) << digits;
   }
-  for (const char* s : {"1234567/", "1234567:", "a2345678", "1234 678", "\xff" "2345678"})
+  for (const char* s : {"1234567/", "1234567:", "a2345678", "1234 678",
+                        "\xff"
+                        "2345678"})
     EXPECT_FALSE(d2f::common::is_8digits(d2f::common::read_u64(reinterpret_cast<const u8*>(s))))
         << s;
 }
@@ -209,7 +219,8 @@ TEST(Decimal, ShiftsByPowersOfTwo) {
   d.right_shift(10);
   EXPECT_EQ(digits_of(d), "3e0");
   d.right_shift(60);
-  EXPECT_EQ(digits_of(d), "2602085213965210641617886722087860107421875e-18");  // 0.3 / 2^60, exactly
+  EXPECT_EQ(digits_of(d),
+            "2602085213965210641617886722087860107421875e-18");  // 0.3 / 2^60, exactly
   d.left_shift(60);
   EXPECT_EQ(digits_of(d), "3e0");
 
@@ -245,8 +256,8 @@ TEST(Lemire, PowerOfFiveTableAndProduct) {
   EXPECT_EQ(entry(-1)[1], 0xCCCCCCCCCCCCCCCDu);
 
   EXPECT_EQ(d2f::lemire::power(0), 63);
-  EXPECT_EQ(d2f::lemire::power(1), 66);    // floor(log2 10) + 63
-  EXPECT_EQ(d2f::lemire::power(-1), 59);   // floor(-log2 10) + 63
+  EXPECT_EQ(d2f::lemire::power(1), 66);   // floor(log2 10) + 63
+  EXPECT_EQ(d2f::lemire::power(-1), 59);  // floor(-log2 10) + 63
   EXPECT_EQ(d2f::lemire::power(308), 1086);
 
   // 5^1 * 2^63 is exact: the low table half is never needed.
@@ -261,7 +272,8 @@ TEST(Lemire, ComputeFloat) {
   auto to_double = [](d2f::BiasedFp fp) { return d2f::biased_fp_to_float<double>(fp); };
   EXPECT_EQ(to_double(d2f::lemire::compute_float<double>(0, 1)), 1.0);
   EXPECT_EQ(to_double(d2f::lemire::compute_float<double>(-1, 3)), 0.3);
-  EXPECT_EQ(to_double(d2f::lemire::compute_float<double>(292, 17976931348623157)), 1.7976931348623157e308);
+  EXPECT_EQ(to_double(d2f::lemire::compute_float<double>(292, 17976931348623157)),
+            1.7976931348623157e308);
   EXPECT_EQ(d2f::lemire::compute_float<double>(0, 0), d2f::BiasedFp::zero_pow2(0));
   EXPECT_EQ(d2f::lemire::compute_float<double>(-343, 1), d2f::BiasedFp::zero_pow2(0));
   EXPECT_EQ(d2f::lemire::compute_float<double>(309, 1), d2f::BiasedFp::zero_pow2(0x7FF));

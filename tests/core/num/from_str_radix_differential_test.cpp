@@ -94,11 +94,15 @@ void run_differential(u64 seed, usize count) {
     Result<T, IntErrorKind> want = expected<T>(s, radix);
     if (!(ours == want) && ++failures <= 10)
       ADD_FAILURE() << "\"" << s << "\" in radix " << radix << ": ours "
-                    << (ours.is_ok() ? std::to_string(ours.unwrap_unchecked()) : "error "
-                        + std::to_string(static_cast<int>(ours.unwrap_err_unchecked())))
+                    << (ours.is_ok()
+                            ? std::to_string(ours.unwrap_unchecked())
+                            : "error " +
+                                  std::to_string(static_cast<int>(ours.unwrap_err_unchecked())))
                     << ", C library "
-                    << (want.is_ok() ? std::to_string(want.unwrap_unchecked()) : "error "
-                        + std::to_string(static_cast<int>(want.unwrap_err_unchecked())));
+                    << (want.is_ok()
+                            ? std::to_string(want.unwrap_unchecked())
+                            : "error " +
+                                  std::to_string(static_cast<int>(want.unwrap_err_unchecked())));
   }
   EXPECT_EQ(failures, 0u);
 }

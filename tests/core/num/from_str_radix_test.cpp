@@ -90,7 +90,7 @@ TEST(FromStrRadix, ErrorKindsInOrder) {
       {"-00000000000000000000128", "InvalidDigit", "-128"},
       {"1a", "InvalidDigit", "InvalidDigit"},
       {"١٢", "InvalidDigit", "InvalidDigit"},  // Arabic-Indic digits
-      {"１", "InvalidDigit", "InvalidDigit"},   // fullwidth digit
+      {"１", "InvalidDigit", "InvalidDigit"},  // fullwidth digit
       {"1é", "InvalidDigit", "InvalidDigit"},
   };
   for (const Case& c : cases) {
@@ -99,7 +99,10 @@ TEST(FromStrRadix, ErrorKindsInOrder) {
   }
   EXPECT_EQ(parse<u32>(std::string("1\0", 2)), "InvalidDigit");
   EXPECT_EQ(parse<u32>(std::string("\0", 1)), "InvalidDigit");
-  EXPECT_EQ(parse<i64>(std::string("-\0" "1", 3)), "InvalidDigit");
+  EXPECT_EQ(parse<i64>(std::string("-\0"
+                                   "1",
+                                   3)),
+            "InvalidDigit");
 }
 
 TEST(FromStrRadix, DigitsOfEveryRadix) {

@@ -39,8 +39,9 @@ std::vector<u64> make(Shape shape, usize n, u64 seed) {
   return v;
 }
 
-constexpr Shape SHAPES[] = {Shape::Random,    Shape::Sorted,   Shape::Descending, Shape::DescendingRuns,
-                            Shape::OrganPipe, Shape::AllEqual, Shape::FewKeys};
+constexpr Shape SHAPES[] = {Shape::Random,         Shape::Sorted,    Shape::Descending,
+                            Shape::DescendingRuns, Shape::OrganPipe, Shape::AllEqual,
+                            Shape::FewKeys};
 constexpr usize LENGTHS[] = {0, 1, 2, 3, 8, 20, 21, 49, 50, 51, 127, 128, 129, 300, 1000, 100000};
 
 // An element that knows its input position, to check stability and that
@@ -64,7 +65,9 @@ bool same_elements(std::vector<Keyed> a, std::vector<Keyed> b) {
     if (a[i].index != b[i].index || a[i].key != b[i].key) return false;
   return a.size() == b.size();
 }
-Slice<Keyed> view(std::vector<Keyed>& v) { return Slice<Keyed>::from_raw_parts(v.data(), v.size()); }
+Slice<Keyed> view(std::vector<Keyed>& v) {
+  return Slice<Keyed>::from_raw_parts(v.data(), v.size());
+}
 
 class SortTest : public ::testing::Test {
  protected:
@@ -111,18 +114,22 @@ TEST_F(SortTest, ByComparisonAndByKeyOnVecsAndArrays) {
   EXPECT_EQ(v, w);
 
   // By key: the last digit, equal keys keeping their input order.
-  u64 numbers[] = {31, 22, 11, 42, 13, 21, 33, 12, 41, 23, 32, 43, 14, 24, 34, 44, 15, 25, 35, 45, 16, 26};
+  u64 numbers[] = {31, 22, 11, 42, 13, 21, 33, 12, 41, 23, 32,
+                   43, 14, 24, 34, 44, 15, 25, 35, 45, 16, 26};
   Slice(numbers).sort_by_key([](u64 x) { return x % 10; });
-  const u64 by_digit[] = {31, 11, 21, 41, 22, 42, 12, 32, 13, 33, 23, 43, 14, 24, 34, 44, 15, 25, 35, 45, 16, 26};
+  const u64 by_digit[] = {31, 11, 21, 41, 22, 42, 12, 32, 13, 33, 23,
+                          43, 14, 24, 34, 44, 15, 25, 35, 45, 16, 26};
   EXPECT_TRUE(std::equal(std::begin(numbers), std::end(numbers), std::begin(by_digit)));
   Slice(numbers).sort_unstable_by_key([](u64 x) { return x / 10; });
-  EXPECT_TRUE(std::is_sorted(std::begin(numbers), std::end(numbers), [](u64 a, u64 b) { return a / 10 < b / 10; }));
+  EXPECT_TRUE(std::is_sorted(std::begin(numbers), std::end(numbers),
+                             [](u64 a, u64 b) { return a / 10 < b / 10; }));
 }
 
 TEST_F(SortTest, MovesStringsAndMoveOnlyElements) {
   Rng rng{7};
   std::vector<std::string> words;
-  for (usize i = 0; i < 500; ++i) words.push_back(std::string(20 + rng.below(20), 'a' + rng.below(26)));
+  for (usize i = 0; i < 500; ++i)
+    words.push_back(std::string(20 + rng.below(20), 'a' + rng.below(26)));
   std::vector<std::string> expected = words;
   std::sort(expected.begin(), expected.end());
   std::vector<std::string> a = words;

@@ -210,8 +210,14 @@ TEST(FromUtf8, RandomTextMatchesTheReferenceAndTheCLibrary) {
 // a block after ASCII and in the tail), and random single-byte corruptions
 // of long valid texts are checked too, all against the reference.
 TEST(FromUtf8, LongTextsFindEveryKindOfErrorAtEveryOffset) {
-  const char* units[] = {"a", "\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x98\x80", "\xED\x9F\xBF",
-                         "\xEF\xBF\xBF", "\xF4\x8F\xBF\xBF", "0123456789abcdef"};
+  const char* units[] = {"a",
+                         "\xC3\xA9",
+                         "\xE2\x82\xAC",
+                         "\xF0\x9F\x98\x80",
+                         "\xED\x9F\xBF",
+                         "\xEF\xBF\xBF",
+                         "\xF4\x8F\xBF\xBF",
+                         "0123456789abcdef"};
   const Bytes errors[] = {
       {0x80},                    // stray continuation
       {0xC3, 0xA9, 0xA9},        // one continuation too many
@@ -242,7 +248,8 @@ TEST(FromUtf8, LongTextsFindEveryKindOfErrorAtEveryOffset) {
   for (const Bytes* base : {&text, &ascii}) {
     for (const Bytes& error : errors) {
       for (usize at = 0; at <= base->size(); ++at) {
-        if (base == &text && !std::binary_search(boundaries.begin(), boundaries.end(), at)) continue;
+        if (base == &text && !std::binary_search(boundaries.begin(), boundaries.end(), at))
+          continue;
         Bytes input(base->begin(), base->begin() + at);
         input.insert(input.end(), error.begin(), error.end());
         input.insert(input.end(), base->begin() + at, base->end());

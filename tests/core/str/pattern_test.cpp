@@ -245,7 +245,8 @@ TEST(StrPattern, FailingCandidatesHandOverToTwoWay) {
                       hay.size() - needle.size(), hay.size()}) {
       std::string h = hay;
       if (at + needle.size() <= h.size()) h.replace(at & ~size_t{1}, needle.size(), needle);
-      SCOPED_TRACE(testing::Message() << shape.needle_len << " in " << shape.hay_len << " at " << at);
+      SCOPED_TRACE(testing::Message()
+                   << shape.needle_len << " in " << shape.hay_len << " at " << at);
       ASSERT_EQ(opt(str(h).find(str(needle))), opt(std::string_view(h).find(needle)));
       ASSERT_EQ(str(h).contains(str(needle)), h.find(needle) != std::string::npos);
       if (shape.hay_len <= 64 * 1024) {
@@ -434,19 +435,12 @@ TEST(SearchSteps, FilteredMatchesInterleaveWithSteppingFromEitherEnd) {
     for (int call = 0; call < 10; ++call) {
       switch (rng() % 4) {
         case 0:
-          ASSERT_EQ(filtered.next_match(), pattern::next_of_kind(SearchStep::Kind::Match, [&] {
-                      return stepped.next();
-                    }));
+          ASSERT_EQ(filtered.next_match(),
+                    pattern::next_of_kind(SearchStep::Kind::Match, [&] { return stepped.next(); }));
           break;
-        case 1:
-          ASSERT_EQ(filtered.next(), stepped.next());
-          break;
-        case 2:
-          ASSERT_EQ(filtered.next_back(), stepped.next_back());
-          break;
-        default:
-          ASSERT_EQ(filtered.next_match_back(), stepped.next_match_back());
-          break;
+        case 1: ASSERT_EQ(filtered.next(), stepped.next()); break;
+        case 2: ASSERT_EQ(filtered.next_back(), stepped.next_back()); break;
+        default: ASSERT_EQ(filtered.next_match_back(), stepped.next_match_back()); break;
       }
     }
   }

@@ -55,7 +55,8 @@ TEST(StrWhitespace, SplitWhitespaceFromEitherEnd) {
     for (Str w : k.text.split_whitespace()) forward.push_back(s(w));
     EXPECT_EQ(forward, k.words);
     auto it = k.text.split_whitespace();
-    for (Option<Str> w = it.next_back(); w.is_some(); w = it.next_back()) backward.insert(backward.begin(), s(w.unwrap()));
+    for (Option<Str> w = it.next_back(); w.is_some(); w = it.next_back())
+      backward.insert(backward.begin(), s(w.unwrap()));
     EXPECT_EQ(backward, k.words);
   }
   auto it = Str(" one two  three ").split_whitespace();

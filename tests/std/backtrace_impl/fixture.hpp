@@ -63,8 +63,8 @@ class Dir {
 
 struct Variant {
   const char* name;
-  const char* flags;   // for g++
-  const char* after;   // shell commands run on $LIB afterwards, or ""
+  const char* flags;  // for g++
+  const char* after;  // shell commands run on $LIB afterwards, or ""
 };
 
 // Builds lib<name>.so from SOURCE; returns its path.
@@ -76,7 +76,8 @@ inline std::string build(const Dir& dir, const Variant& v) {
     fclose(f);
   }
   std::string lib = dir.file(std::string("lib") + v.name + ".so");
-  run("cd '" + dir.path() + "' && g++ -shared -fPIC -O2 " + v.flags + " fixture.cpp -o '" + lib + "' 2>&1");
+  run("cd '" + dir.path() + "' && g++ -shared -fPIC -O2 " + v.flags + " fixture.cpp -o '" + lib +
+      "' 2>&1");
   if (*v.after) run("cd '" + dir.path() + "' && LIB='" + lib + "' && " + v.after + " 2>&1");
   return lib;
 }

@@ -24,7 +24,9 @@ using Levels = std::vector<Level>;
 
 std::string text(const String& s) { return std::string(s.as_str().as_chars(), s.len()); }
 
-std::ostream& operator<<(std::ostream& os, const Level& l) { return os << l.name << " @ " << l.location; }
+std::ostream& operator<<(std::ostream& os, const Level& l) {
+  return os << l.name << " @ " << l.location;
+}
 
 Levels ours(void* addr) {
   Levels levels;
@@ -38,7 +40,8 @@ Levels ours(void* addr) {
     if (s.filename_raw().is_some()) {
       auto file = s.filename_raw().unwrap();
       level.location.assign(reinterpret_cast<const char*>(file.as_ptr()), file.len());
-      level.location += ":" + std::to_string(s.lineno().unwrap_or(0)) + ":" + std::to_string(s.colno().unwrap_or(0));
+      level.location += ":" + std::to_string(s.lineno().unwrap_or(0)) + ":" +
+                        std::to_string(s.colno().unwrap_or(0));
     }
     levels.push_back(level);
   });
@@ -164,7 +167,8 @@ TEST(Symbolize, AddressesOutsideEveryImageHaveNoSymbol) {
   void* heap = malloc(64);
   // The vdso is an image without a file: no mapping, no symbols.
   void* vdso = reinterpret_cast<void*>(getauxval(AT_SYSINFO_EHDR) + 0x100);
-  for (void* addr : {static_cast<void*>(nullptr), heap, vdso}) EXPECT_TRUE(ours(addr).empty()) << addr;
+  for (void* addr : {static_cast<void*>(nullptr), heap, vdso})
+    EXPECT_TRUE(ours(addr).empty()) << addr;
   free(heap);
 }
 
@@ -182,7 +186,8 @@ TEST(SymbolName, DemangledOrLossyText) {
       {"_ZN2fx\xff", "_ZN2fx\xef\xbf\xbd"},
   };
   for (const Case& c : cases) {
-    Slice<const u8> bytes = Slice<const u8>::from_raw_parts(reinterpret_cast<const u8*>(c.bytes), strlen(c.bytes));
+    Slice<const u8> bytes =
+        Slice<const u8>::from_raw_parts(reinterpret_cast<const u8*>(c.bytes), strlen(c.bytes));
     symbolize::SymbolName name(bytes);
     String plain = format("{}"_f, name);
     String alternate = format("{:#}"_f, name);
@@ -195,10 +200,13 @@ TEST(Symbol, DebugFormNamesWhatIsKnown) {
   static const u8 name[] = {'f', 'n'};
   static const u8 file[] = {'a', '.', 'c'};
   symbolize::Symbol full(symbolize::Symbol::Kind::Frame, reinterpret_cast<void*>(0x1234),
-                         Some(Slice<const u8>::from_raw_parts(name, 2)), Some(Slice<const u8>::from_raw_parts(file, 3)),
-                         Some(u32{7}), Some(u32{2}));
-  EXPECT_EQ(text(format("{:?}"_f, full)), "Symbol { name: \"fn\", addr: 0x1234, filename: \"a.c\", lineno: 7 }");
-  symbolize::Symbol bare(symbolize::Symbol::Kind::Symtab, reinterpret_cast<void*>(0x10), None, None, None, None);
+                         Some(Slice<const u8>::from_raw_parts(name, 2)),
+                         Some(Slice<const u8>::from_raw_parts(file, 3)), Some(u32{7}),
+                         Some(u32{2}));
+  EXPECT_EQ(text(format("{:?}"_f, full)),
+            "Symbol { name: \"fn\", addr: 0x1234, filename: \"a.c\", lineno: 7 }");
+  symbolize::Symbol bare(symbolize::Symbol::Kind::Symtab, reinterpret_cast<void*>(0x10), None, None,
+                         None, None);
   EXPECT_EQ(text(format("{:?}"_f, bare)), "Symbol { addr: 0x10 }");
 }
 

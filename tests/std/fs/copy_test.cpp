@@ -40,7 +40,8 @@ TEST(Copy, CopiesContentsAndPermissions) {
 
 TEST(Copy, RefusesWhatIsNotARegularFileWithoutBlocking) {
   TempDir t;
-  const std::string not_file = "the source path is neither a regular file nor a symlink to a regular file";
+  const std::string not_file =
+      "the source path is neither a regular file nor a symlink to a regular file";
   EXPECT_EQ(display(fs::copy(os(t.root()), os(t / "d")).unwrap_err()), not_file);
   // Opening a FIFO with no writer would wait for one.
   ASSERT_EQ(mkfifo((t / "fifo").c_str(), 0644), 0);

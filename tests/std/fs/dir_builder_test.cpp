@@ -37,7 +37,8 @@ TEST(DirBuilder, CreatesOneOrAllAndSaysSoInDebug) {
     EXPECT_EQ(st.st_mode & 0777, 0750u) << d;
   }
   EXPECT_TRUE(b.create(os(t / "a/b/c")).is_ok());  // exists already
-  EXPECT_TRUE(fs::DirBuilder().create(os(t / "a/b/c")).unwrap_err().kind() == io::ErrorKind::AlreadyExists);
+  EXPECT_TRUE(fs::DirBuilder().create(os(t / "a/b/c")).unwrap_err().kind() ==
+              io::ErrorKind::AlreadyExists);
 }
 
 TEST(CreateDirAll, EdgeCases) {

@@ -15,8 +15,8 @@ using namespace quon::prelude;
 using namespace fs_test;
 namespace fs = quon::std::fs;
 namespace io = quon::std::io;
-using quon::std::time::SystemTime;
 using quon::core::time::Duration;
+using quon::std::time::SystemTime;
 
 namespace {
 
@@ -42,14 +42,19 @@ TEST(OpenOptions, AccessAndCreationTables) {
       {false, true, false, true, true, true, O_WRONLY | O_CREAT | O_EXCL},
       {false, true, false, false, false, true, O_WRONLY | O_CREAT | O_EXCL},
       {false, false, true, true, false, true, O_WRONLY | O_APPEND | O_CREAT | O_EXCL},
-      {false, false, true, true, true, false, -1},  // append with truncate
+      {false, false, true, true, true, false, -1},   // append with truncate
       {true, false, false, true, false, false, -1},  // truncate without write
       {true, false, false, false, true, false, -1},  // create without write
       {true, false, false, false, false, true, -1},  // create_new without write
   };
   for (const Case& c : cases) {
     fs::OpenOptions o;
-    o.read(c.read).write(c.write).append(c.append).truncate(c.truncate).create(c.create).create_new(c.create_new);
+    o.read(c.read)
+        .write(c.write)
+        .append(c.append)
+        .truncate(c.truncate)
+        .create(c.create)
+        .create_new(c.create_new);
     SCOPED_TRACE(debug(o));
     io::Result<int> access = o.access_mode();
     io::Result<int> creation = o.creation_mode();
@@ -70,7 +75,8 @@ TEST(OpenOptions, OpenedFlagsAndDebug) {
   fs::OpenOptions o;
   o.read(true).write(true).create(true).mode(0600).custom_flags(O_NOFOLLOW | O_WRONLY);
   EXPECT_EQ(debug(o),
-            "OpenOptions(OpenOptions { read: true, write: true, append: false, truncate: false, create: true, "
+            "OpenOptions(OpenOptions { read: true, write: true, append: false, truncate: false, "
+            "create: true, "
             "create_new: false, custom_flags: 131073, mode: 384 })");
   ASSERT_EQ(O_NOFOLLOW | O_WRONLY, 131073);
   fs::File f = o.open(os(t / "a")).unwrap();
@@ -82,7 +88,8 @@ TEST(OpenOptions, OpenedFlagsAndDebug) {
   ASSERT_EQ(stat((t / "a").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);  // no umask takes bits from 0600 here
   EXPECT_EQ(debug(fs::OpenOptions()),
-            "OpenOptions(OpenOptions { read: false, write: false, append: false, truncate: false, create: false, "
+            "OpenOptions(OpenOptions { read: false, write: false, append: false, truncate: false, "
+            "create: false, "
             "create_new: false, custom_flags: 0, mode: 438 })");
 }
 
@@ -95,9 +102,11 @@ TEST(OpenOptions, CreateNewRefusesAnExistingFile) {
   EXPECT_EQ(e.kind(), io::ErrorKind::AlreadyExists);
   EXPECT_EQ(e.raw_os_error(), Option<i32>(Some(EEXIST)));
   // With truncate as well it still only creates, and truncates nothing.
-  EXPECT_TRUE(fs::OpenOptions().write(true).truncate(true).create_new(true).open(os(t / "x")).is_err());
+  EXPECT_TRUE(
+      fs::OpenOptions().write(true).truncate(true).create_new(true).open(os(t / "x")).is_err());
   EXPECT_EQ(slurp(t / "x"), "keep");
-  EXPECT_TRUE(fs::OpenOptions().write(true).truncate(true).create_new(true).open(os(t / "y")).is_ok());
+  EXPECT_TRUE(
+      fs::OpenOptions().write(true).truncate(true).create_new(true).open(os(t / "y")).is_ok());
   EXPECT_TRUE(exists(t / "y"));
 }
 
@@ -142,7 +151,8 @@ TEST(File, ReadWriteSeekThroughASharedReference) {
 u64 pump(io::Read& from, io::Write& to) {
   u8 chunk[7];
   u64 total = 0;
-  for (usize n; (n = from.read(Slice<u8>::from_raw_parts(chunk, sizeof chunk)).unwrap()) != 0; total += n)
+  for (usize n; (n = from.read(Slice<u8>::from_raw_parts(chunk, sizeof chunk)).unwrap()) != 0;
+       total += n)
     to.write_all(Slice<const u8>::from_raw_parts(chunk, n)).unwrap();
   return total;
 }
@@ -223,13 +233,15 @@ TEST(File, DebugShowsThePathAndAccessWhenThereIsAFile) {
   spit(t / "r", "");
   fs::File r = fs::File::open(os(t / "r")).unwrap();
   const std::string fd = std::to_string(r.as_raw_fd());
-  EXPECT_EQ(debug(r), "File { fd: " + fd + ", path: \"" + (t / "r") + "\", read: true, write: false }");
+  EXPECT_EQ(debug(r),
+            "File { fd: " + fd + ", path: \"" + (t / "r") + "\", read: true, write: false }");
   fs::File w = fs::OpenOptions().append(true).open(os(t / "r")).unwrap();
-  EXPECT_EQ(debug(w),
-            "File { fd: " + std::to_string(w.as_raw_fd()) + ", path: \"" + (t / "r") + "\", read: false, write: true }");
+  EXPECT_EQ(debug(w), "File { fd: " + std::to_string(w.as_raw_fd()) + ", path: \"" + (t / "r") +
+                          "\", read: false, write: true }");
   // A deleted file keeps its (marked) path.
   ASSERT_EQ(unlink((t / "r").c_str()), 0);
-  EXPECT_EQ(debug(r), "File { fd: " + fd + ", path: \"" + (t / "r") + " (deleted)\", read: true, write: false }");
+  EXPECT_EQ(debug(r), "File { fd: " + fd + ", path: \"" + (t / "r") +
+                          " (deleted)\", read: true, write: false }");
 
   int p[2];
   ASSERT_EQ(pipe2(p, O_CLOEXEC), 0);

@@ -14,8 +14,8 @@ using namespace quon::prelude;
 using namespace fs_test;
 namespace fs = quon::std::fs;
 namespace io = quon::std::io;
-using quon::std::path::Path;
 using quon::core::time::Duration;
+using quon::std::path::Path;
 using quon::std::time::SystemTime;
 
 namespace {
@@ -29,8 +29,8 @@ TEST(Permissions, ReadonlyTable) {
     u32 after_set_true, after_set_false;
   };
   const Case cases[] = {
-      {0444, true, 0444, 0666},   {0755, false, 0555, 0777},   {0200, false, 0000, 0222},
-      {0000, true, 0000, 0222},   {0100644, false, 0100444, 0100666}, {04755, false, 04555, 04777},
+      {0444, true, 0444, 0666}, {0755, false, 0555, 0777},          {0200, false, 0000, 0222},
+      {0000, true, 0000, 0222}, {0100644, false, 0100444, 0100666}, {04755, false, 04555, 04777},
   };
   for (const Case& c : cases) {
     fs::Permissions p = fs::Permissions::from_mode(c.mode);
@@ -40,7 +40,8 @@ TEST(Permissions, ReadonlyTable) {
     p.set_readonly(false);
     EXPECT_EQ(p.mode(), c.after_set_false) << c.mode;
   }
-  EXPECT_EQ(debug(fs::Permissions::from_mode(0100644)), "Permissions(FilePermissions { mode: 33188 })");
+  EXPECT_EQ(debug(fs::Permissions::from_mode(0100644)),
+            "Permissions(FilePermissions { mode: 33188 })");
 }
 
 TEST(FileType, ComparesAndAnswersByTheTypeBitsOnly) {
@@ -126,13 +127,18 @@ TEST(Metadata, BirthTimeWhereTheFileSystemKeepsOne) {
   io::Result<SystemTime> none = proc.created();
   ASSERT_TRUE(none.is_err());
   EXPECT_EQ(none.unwrap_err().kind(), io::ErrorKind::Unsupported);
-  EXPECT_EQ(text(format("{}"_f, none.unwrap_err()).as_bytes()), "creation time is not available for the filesystem");
+  EXPECT_EQ(text(format("{}"_f, none.unwrap_err()).as_bytes()),
+            "creation time is not available for the filesystem");
   const std::string mode = std::to_string(proc.mode());
-  EXPECT_EQ(debug(proc), "Metadata { file_type: FileType(FileType { mode: " + mode + " }), is_dir: false, is_file: true, "
-                         "permissions: Permissions(FilePermissions { mode: " + mode + " }), modified: Ok(" +
-                             debug(proc.modified().unwrap()) + "), accessed: Ok(" + debug(proc.accessed().unwrap()) +
-                             "), created: Err(Error { kind: Unsupported, message: \"creation time is not available "
-                             "for the filesystem\" }), .. }");
+  EXPECT_EQ(
+      debug(proc),
+      "Metadata { file_type: FileType(FileType { mode: " + mode +
+          " }), is_dir: false, is_file: true, "
+          "permissions: Permissions(FilePermissions { mode: " +
+          mode + " }), modified: Ok(" + debug(proc.modified().unwrap()) + "), accessed: Ok(" +
+          debug(proc.accessed().unwrap()) +
+          "), created: Err(Error { kind: Unsupported, message: \"creation time is not available "
+          "for the filesystem\" }), .. }");
 }
 
 TEST(Metadata, FileTimesDebug) {

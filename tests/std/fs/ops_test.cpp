@@ -33,17 +33,19 @@ std::string padded(const std::string& dir, const std::string& name, size_t len) 
 
 TEST(Paths, InteriorNulFailsBeforeAnyCall) {
   TempDir t;
-  for (std::string p : {std::string("x\0y", 3), padded(t.root(), "x", 383), padded(t.root(), "x", 384),
-                        padded(t.root(), "x", 2000)}) {
+  for (std::string p : {std::string("x\0y", 3), padded(t.root(), "x", 383),
+                        padded(t.root(), "x", 384), padded(t.root(), "x", 2000)}) {
     p[p.size() / 2] = '\0';
     io::Result<fs::Metadata> m = fs::metadata(os(p));
     ASSERT_TRUE(m.is_err()) << p.size();
     EXPECT_EQ(m.unwrap_err().kind(), io::ErrorKind::InvalidInput);
     EXPECT_EQ(display(m.unwrap_err()), "file name contained an unexpected NUL byte");
-    EXPECT_EQ(display(fs::create_dir(os(p)).unwrap_err()), "file name contained an unexpected NUL byte");
+    EXPECT_EQ(display(fs::create_dir(os(p)).unwrap_err()),
+              "file name contained an unexpected NUL byte");
     // The second path of a pair too; the first is never acted on.
     spit(t / "src", "s");
-    EXPECT_EQ(display(fs::rename(os(t / "src"), os(p)).unwrap_err()), "file name contained an unexpected NUL byte");
+    EXPECT_EQ(display(fs::rename(os(t / "src"), os(p)).unwrap_err()),
+              "file name contained an unexpected NUL byte");
     EXPECT_TRUE(exists(t / "src"));
   }
 }
@@ -149,7 +151,8 @@ TEST(WholeFile, ReadWriteAndReadToString) {
   EXPECT_EQ(display(bad.unwrap_err()), "stream did not contain valid UTF-8");
 
   // Files whose size says 0 are read to their end all the same.
-  EXPECT_NE(text(fs::read(os("/proc/self/status")).unwrap().as_slice()).find("Name:"), std::string::npos);
+  EXPECT_NE(text(fs::read(os("/proc/self/status")).unwrap().as_slice()).find("Name:"),
+            std::string::npos);
   EXPECT_EQ(fs::read(os(t.root())).unwrap_err().raw_os_error().unwrap_or(0), EISDIR);
 }
 

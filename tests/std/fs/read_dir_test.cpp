@@ -63,7 +63,8 @@ TEST(ReadDir, FailsOnWhatIsNotADirectory) {
   spit(t / "f", "");
   EXPECT_EQ(code(fs::read_dir(os(t / "f")).unwrap_err()), ENOTDIR);
   EXPECT_EQ(fs::read_dir(os(t / "missing")).unwrap_err().kind(), io::ErrorKind::NotFound);
-  EXPECT_EQ(display(fs::read_dir(os(std::string("a\0", 2))).unwrap_err()), "file name contained an unexpected NUL byte");
+  EXPECT_EQ(display(fs::read_dir(os(std::string("a\0", 2))).unwrap_err()),
+            "file name contained an unexpected NUL byte");
 }
 
 TEST(ReadDir, EntriesKeepTheStreamOpenUntilTheLastGoes) {

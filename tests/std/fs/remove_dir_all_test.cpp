@@ -86,7 +86,8 @@ TEST(RemoveDirAll, ADirectorySwappedForALinkMidWalkIsNeverFollowed) {
     done = true;
     swapper.join();
     static_cast<void>(r);  // the swaps may make it fail; they must never reach outside
-    for (int i = 0; i < 20; ++i) ASSERT_TRUE(exists(t / ("outside/keep" + std::to_string(i)))) << round;
+    for (int i = 0; i < 20; ++i)
+      ASSERT_TRUE(exists(t / ("outside/keep" + std::to_string(i)))) << round;
     fs::remove_dir_all(os(root)).is_ok();
   }
 }

@@ -24,10 +24,13 @@ using quon::u8;
 using quon::std::ffi::OsStr;
 
 inline OsStr os(const std::string& s) {
-  return OsStr::from_bytes(Slice<const u8>::from_raw_parts(reinterpret_cast<const u8*>(s.data()), s.size()));
+  return OsStr::from_bytes(
+      Slice<const u8>::from_raw_parts(reinterpret_cast<const u8*>(s.data()), s.size()));
 }
 inline Slice<const u8> bytes(const std::string& s) { return os(s).as_bytes(); }
-inline std::string text(Slice<const u8> b) { return std::string(reinterpret_cast<const char*>(b.as_ptr()), b.len()); }
+inline std::string text(Slice<const u8> b) {
+  return std::string(reinterpret_cast<const char*>(b.as_ptr()), b.len());
+}
 inline std::string text(OsStr s) { return text(s.as_bytes()); }
 inline std::string text(const quon::std::path::PathBuf& p) { return text(p.as_os_str()); }
 
@@ -72,8 +75,9 @@ class TempDir {
   }
   ~TempDir() {
     ::chmod(root_.c_str(), 0700);
-    ::nftw(root_.c_str(), [](const char* p, const struct stat*, int, FTW*) { return ::remove(p); }, 16,
-           FTW_DEPTH | FTW_PHYS);
+    ::nftw(
+        root_.c_str(), [](const char* p, const struct stat*, int, FTW*) { return ::remove(p); }, 16,
+        FTW_DEPTH | FTW_PHYS);
   }
   TempDir(const TempDir&) = delete;
   TempDir& operator=(const TempDir&) = delete;

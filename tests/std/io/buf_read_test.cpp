@@ -31,7 +31,8 @@ class ChunkedBufRead final : public io::BufRead {
     return Ok(n);
   }
   io::Result<Slice<const u8>> fill_buf() override {
-    while (next < chunks.size() && chunks[next].error.is_none() && offset == chunks[next].bytes.size()) {
+    while (next < chunks.size() && chunks[next].error.is_none() &&
+           offset == chunks[next].bytes.size()) {
       ++next;
       offset = 0;
     }

@@ -122,7 +122,7 @@ TEST(IoError, KindsOfErrnoValuesByName) {
       {ENAMETOOLONG, ErrorKind::InvalidFilename}, {EHOSTUNREACH, ErrorKind::HostUnreachable},
       {ENOTEMPTY, ErrorKind::DirectoryNotEmpty}, {EDQUOT, ErrorKind::FilesystemQuotaExceeded},
       {ESTALE, ErrorKind::StaleNetworkFileHandle}, {ENOSYS, ErrorKind::Unsupported},
-  // clang-format on
+      // clang-format on
   };
   bool mapped[200] = {};
   for (const Case& c : cases) {
@@ -134,7 +134,8 @@ TEST(IoError, KindsOfErrnoValuesByName) {
     if (code >= 0 && mapped[code]) continue;
     EXPECT_EQ(io::Error::from_raw_os_error(code).kind(), ErrorKind::Uncategorized) << code;
   }
-  for (int code : {EBADF, EIO, ENOTSUP, EINPROGRESS, EALREADY, EMFILE, ENFILE, ENOLCK, 0, -1, INT32_MAX})
+  for (int code :
+       {EBADF, EIO, ENOTSUP, EINPROGRESS, EALREADY, EMFILE, ENFILE, ENOLCK, 0, -1, INT32_MAX})
     EXPECT_EQ(io::Error::from_raw_os_error(code).kind(), ErrorKind::Uncategorized) << code;
 }
 
@@ -163,17 +164,20 @@ TEST(IoError, EveryKindHasItsNumberNameAndDescription) {
       {ErrorKind::NotADirectory, 14, "NotADirectory", "not a directory"},
       {ErrorKind::IsADirectory, 15, "IsADirectory", "is a directory"},
       {ErrorKind::DirectoryNotEmpty, 16, "DirectoryNotEmpty", "directory not empty"},
-      {ErrorKind::ReadOnlyFilesystem, 17, "ReadOnlyFilesystem", "read-only filesystem or storage medium"},
+      {ErrorKind::ReadOnlyFilesystem, 17, "ReadOnlyFilesystem",
+       "read-only filesystem or storage medium"},
       {ErrorKind::FilesystemLoop, 18, "FilesystemLoop",
        "filesystem loop or indirection limit (e.g. symlink loop)"},
-      {ErrorKind::StaleNetworkFileHandle, 19, "StaleNetworkFileHandle", "stale network file handle"},
+      {ErrorKind::StaleNetworkFileHandle, 19, "StaleNetworkFileHandle",
+       "stale network file handle"},
       {ErrorKind::InvalidInput, 20, "InvalidInput", "invalid input parameter"},
       {ErrorKind::InvalidData, 21, "InvalidData", "invalid data"},
       {ErrorKind::TimedOut, 22, "TimedOut", "timed out"},
       {ErrorKind::WriteZero, 23, "WriteZero", "write zero"},
       {ErrorKind::StorageFull, 24, "StorageFull", "no storage space"},
       {ErrorKind::NotSeekable, 25, "NotSeekable", "seek on unseekable file"},
-      {ErrorKind::FilesystemQuotaExceeded, 26, "FilesystemQuotaExceeded", "filesystem quota exceeded"},
+      {ErrorKind::FilesystemQuotaExceeded, 26, "FilesystemQuotaExceeded",
+       "filesystem quota exceeded"},
       {ErrorKind::FileTooLarge, 27, "FileTooLarge", "file too large"},
       {ErrorKind::ResourceBusy, 28, "ResourceBusy", "resource busy"},
       {ErrorKind::ExecutableFileBusy, 29, "ExecutableFileBusy", "executable file busy"},
@@ -211,38 +215,50 @@ TEST(IoError, ConstantErrorsShowTheirMessageAlone) {
     const char* message;
   };
   const Case cases[] = {
-      {constants::READ_EXACT_EOF, ErrorKind::UnexpectedEof, "UnexpectedEof", "failed to fill whole buffer"},
+      {constants::READ_EXACT_EOF, ErrorKind::UnexpectedEof, "UnexpectedEof",
+       "failed to fill whole buffer"},
       {constants::WRITE_ALL_EOF, ErrorKind::WriteZero, "WriteZero", "failed to write whole buffer"},
       {constants::FORMATTER_ERROR, ErrorKind::Uncategorized, "Uncategorized", "formatter error"},
-      {constants::INVALID_UTF8, ErrorKind::InvalidData, "InvalidData", "stream did not contain valid UTF-8"},
-      {constants::BUFFERED_WRITE_ZERO, ErrorKind::WriteZero, "WriteZero", "failed to write the buffered data"},
-      {constants::NUL_IN_DATA, ErrorKind::InvalidInput, "InvalidInput", "data provided contains a nul byte"},
+      {constants::INVALID_UTF8, ErrorKind::InvalidData, "InvalidData",
+       "stream did not contain valid UTF-8"},
+      {constants::BUFFERED_WRITE_ZERO, ErrorKind::WriteZero, "WriteZero",
+       "failed to write the buffered data"},
+      {constants::NUL_IN_DATA, ErrorKind::InvalidInput, "InvalidInput",
+       "data provided contains a nul byte"},
       {constants::NUL_IN_FILE_NAME, ErrorKind::InvalidInput, "InvalidInput",
        "file name contained an unexpected NUL byte"},
       {constants::COPY_SOURCE_NOT_FILE, ErrorKind::InvalidInput, "InvalidInput",
        "the source path is neither a regular file nor a symlink to a regular file"},
-      {constants::CREATE_DIR_ALL_FAILED, ErrorKind::Uncategorized, "Uncategorized", "failed to create whole tree"},
-      {constants::NUL_IN_SPAWN_DATA, ErrorKind::InvalidInput, "InvalidInput", "nul byte found in provided data"},
+      {constants::CREATE_DIR_ALL_FAILED, ErrorKind::Uncategorized, "Uncategorized",
+       "failed to create whole tree"},
+      {constants::NUL_IN_SPAWN_DATA, ErrorKind::InvalidInput, "InvalidInput",
+       "nul byte found in provided data"},
       {constants::KILL_EXITED_PROCESS, ErrorKind::InvalidInput, "InvalidInput",
        "invalid argument: can't kill an exited process"},
       {constants::UNKNOWN_PARALLELISM, ErrorKind::NotFound, "NotFound",
        "The number of hardware threads is not known for the target platform"},
-      {constants::INVALID_ADDRESS_FAMILY, ErrorKind::InvalidInput, "InvalidInput", "invalid argument"},
-      {constants::INVALID_SOCKET_ADDRESS, ErrorKind::InvalidInput, "InvalidInput", "invalid socket address"},
+      {constants::INVALID_ADDRESS_FAMILY, ErrorKind::InvalidInput, "InvalidInput",
+       "invalid argument"},
+      {constants::INVALID_SOCKET_ADDRESS, ErrorKind::InvalidInput, "InvalidInput",
+       "invalid socket address"},
       {constants::INVALID_PORT, ErrorKind::InvalidInput, "InvalidInput", "invalid port value"},
-      {constants::ZERO_TIMEOUT, ErrorKind::InvalidInput, "InvalidInput", "cannot set a 0 duration timeout"},
+      {constants::ZERO_TIMEOUT, ErrorKind::InvalidInput, "InvalidInput",
+       "cannot set a 0 duration timeout"},
       {constants::CONNECT_TIMED_OUT, ErrorKind::TimedOut, "TimedOut", "connection timed out"},
-      {constants::NO_ERROR_AFTER_POLLHUP, ErrorKind::Uncategorized, "Uncategorized", "no error set after POLLHUP"},
+      {constants::NO_ERROR_AFTER_POLLHUP, ErrorKind::Uncategorized, "Uncategorized",
+       "no error set after POLLHUP"},
       {constants::NUL_IN_SOCKET_PATH, ErrorKind::InvalidInput, "InvalidInput",
        "paths must not contain interior null bytes"},
-      {constants::SOCKET_PATH_TOO_LONG, ErrorKind::InvalidInput, "InvalidInput", "path must be shorter than SUN_LEN"},
+      {constants::SOCKET_PATH_TOO_LONG, ErrorKind::InvalidInput, "InvalidInput",
+       "path must be shorter than SUN_LEN"},
       {constants::NOT_A_UNIX_SOCKET, ErrorKind::InvalidInput, "InvalidInput",
        "file descriptor did not correspond to a Unix socket"},
   };
   for (const Case& c : cases) {
     io::Error e = io::Error::from_static_message(c.record);
     EXPECT_EQ(display(e), c.message);
-    EXPECT_EQ(debug(e), std::string("Error { kind: ") + c.kind_name + ", message: \"" + c.message + "\" }");
+    EXPECT_EQ(debug(e),
+              std::string("Error { kind: ") + c.kind_name + ", message: \"" + c.message + "\" }");
     EXPECT_EQ(e.kind(), c.kind);
     EXPECT_EQ(text(e.description()), c.message);
     EXPECT_TRUE(e.raw_os_error().is_none());

@@ -36,7 +36,8 @@ TEST(IoSlice, DebugIsTheListOfBytes) {
 
 TEST(IoSlice, AdvanceSlicesDropsWholeSlicesThenPartOfTheNext) {
   std::string a = "ab", b = "cde", c = "f";
-  io::IoSlice parts[] = {io::IoSlice(), io::IoSlice(bytes(a)), io::IoSlice(bytes(b)), io::IoSlice(bytes(c))};
+  io::IoSlice parts[] = {io::IoSlice(), io::IoSlice(bytes(a)), io::IoSlice(bytes(b)),
+                         io::IoSlice(bytes(c))};
   Slice<io::IoSlice> list = parts;
   io::IoSlice::advance_slices(list, 0);
   EXPECT_EQ(list.len(), 3u);  // the leading empty slice is gone

@@ -72,10 +72,12 @@ TEST(ReadToEnd, NeverZeroesTheSameSpareBytesTwice) {
 TEST(ReadToEnd, AReaderClaimingMoreThanItsBufferPanics) {
   ScriptedReader r("abc", {Step::claim(4096)});
   Vec<u8> buf;
-  EXPECT_DEATH((void)r.read_to_end(buf), "a reader reported reading 4096 bytes into a buffer of 32");
+  EXPECT_DEATH((void)r.read_to_end(buf),
+               "a reader reported reading 4096 bytes into a buffer of 32");
   ScriptedReader probe("abcde", {Step::up_to(5), Step::claim(33)});
   Vec<u8> exact = Vec<u8>::with_capacity(5);
-  EXPECT_DEATH((void)probe.read_to_end(exact), "a reader reported reading 33 bytes into a buffer of 32");
+  EXPECT_DEATH((void)probe.read_to_end(exact),
+               "a reader reported reading 33 bytes into a buffer of 32");
 }
 
 TEST(ReadToString, InvalidBytesLeaveTheStringAsItWas) {
@@ -169,8 +171,10 @@ TEST(BorrowedCursor, AppendsAdvancesAndRefusesMoreThanItsCapacity) {
   EXPECT_EQ(text(buf.filled()), "abcd");
   EXPECT_EQ(text(format("{:?}"_f, inner)),
             "BorrowedCursor { buf: BorrowedBuf { init: 6, filled: 4, capacity: 6 }, start: 2 }");
-  EXPECT_DEATH(c.append(bytes("xyz")), "assertion failed: self\\.capacity\\(\\) >= buf\\.len\\(\\)");
-  EXPECT_DEATH((void)c.write(bytes("xyz")), "assertion failed: self\\.capacity\\(\\) >= buf\\.len\\(\\)");
+  EXPECT_DEATH(c.append(bytes("xyz")),
+               "assertion failed: self\\.capacity\\(\\) >= buf\\.len\\(\\)");
+  EXPECT_DEATH((void)c.write(bytes("xyz")),
+               "assertion failed: self\\.capacity\\(\\) >= buf\\.len\\(\\)");
   EXPECT_DEATH(c.advance(3), "assertion failed: self\\.capacity\\(\\) >= n");
   buf.clear();
   EXPECT_EQ(buf.len(), 0u);

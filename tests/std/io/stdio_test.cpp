@@ -15,15 +15,18 @@ TEST(Stdio, OnlyEbadfCountsAsSuccess) {
   auto os = [](int code) -> io::Result<usize> { return Err(io::Error::from_raw_os_error(code)); };
   EXPECT_EQ(handle_ebadf(os(EBADF), usize{7}).unwrap(), 7u);
   EXPECT_EQ(handle_ebadf(os(EPIPE), usize{7}).unwrap_err().raw_os_error().unwrap(), EPIPE);
-  io::Result<usize> constant = Err(io::Error::from_static_message(io::error::constants::WRITE_ALL_EOF));
-  EXPECT_EQ(handle_ebadf(std::move(constant), usize{7}).unwrap_err().kind(), io::ErrorKind::WriteZero);
+  io::Result<usize> constant =
+      Err(io::Error::from_static_message(io::error::constants::WRITE_ALL_EOF));
+  EXPECT_EQ(handle_ebadf(std::move(constant), usize{7}).unwrap_err().kind(),
+            io::ErrorKind::WriteZero);
   EXPECT_TRUE(handle_ebadf(io::Result<void>(Err(io::Error::from_raw_os_error(EBADF)))).is_ok());
   EXPECT_TRUE(handle_ebadf(io::Result<void>(Err(io::Error(io::ErrorKind::Interrupted)))).is_err());
 }
 
 TEST(Stdio, ClosedOutputTakesEverything) {
   const u8 bytes[] = {'a', 'b', 'c'};
-  io::IoSlice slices[] = {io::IoSlice(Slice<const u8>(bytes)), io::IoSlice(), io::IoSlice(Slice<const u8>(bytes))};
+  io::IoSlice slices[] = {io::IoSlice(Slice<const u8>(bytes)), io::IoSlice(),
+                          io::IoSlice(Slice<const u8>(bytes))};
   for (int fd : {1, 2}) {
     Redirect closed(fd, true);
     io::stdio::StdoutRaw out;
@@ -63,8 +66,14 @@ TEST(Stdio, VectoredCallsPassAtMost1024Slices) {
     out.emplace_back(Slice<const u8>::from_raw_parts(&b, 1));
     in.emplace_back(Slice<u8>::from_raw_parts(&b, 1));
   }
-  EXPECT_EQ(fd::write_vectored(fd::BorrowedFd::borrow_raw(null), Slice<const io::IoSlice>::from_raw_parts(out.data(), out.size())).unwrap(), 1024u);
-  EXPECT_EQ(fd::read_vectored(fd::BorrowedFd::borrow_raw(zero), Slice<io::IoSliceMut>::from_raw_parts(in.data(), in.size())).unwrap(), 1024u);
+  EXPECT_EQ(fd::write_vectored(fd::BorrowedFd::borrow_raw(null),
+                               Slice<const io::IoSlice>::from_raw_parts(out.data(), out.size()))
+                .unwrap(),
+            1024u);
+  EXPECT_EQ(fd::read_vectored(fd::BorrowedFd::borrow_raw(zero),
+                              Slice<io::IoSliceMut>::from_raw_parts(in.data(), in.size()))
+                .unwrap(),
+            1024u);
   ::close(null);
   ::close(zero);
 }
@@ -135,8 +144,9 @@ TEST_F(Quiet, FailedPrintsPanicWithTheError) {
     err.close_reader();
     EXPECT_EQ(panic_message([] { eprintln("lost"_f); }),
               "failed printing to stderr: Broken pipe (os error 32)");
-    EXPECT_EQ(panic_message([] { quon::std::io::stdio::attempt_print_to_stderr(format_args("lost"_f)); }),
-              "<no panic>");
+    EXPECT_EQ(
+        panic_message([] { quon::std::io::stdio::attempt_print_to_stderr(format_args("lost"_f)); }),
+        "<no panic>");
   }
   ::signal(SIGPIPE, before);
 }

@@ -41,7 +41,8 @@ TEST_F(Quiet, BrokenDisplayReleasesTheLock) {
   EXPECT_EQ(panic_message([] { println("a{}b"_f, Halfway{true}); }), "halfway");
   EXPECT_TRUE(finishes_on_another_thread([] { println(" from a thread"_f); }));
   EXPECT_EQ(out.read(), "a[half from a thread\n");
-  EXPECT_EQ(panic_message([] { eprintln("c{}d"_f, Halfway{false}); }), "failed printing to stderr: formatter error");
+  EXPECT_EQ(panic_message([] { eprintln("c{}d"_f, Halfway{false}); }),
+            "failed printing to stderr: formatter error");
   EXPECT_EQ(panic_message([] { eprintln("e{}f"_f, Halfway{true}); }), "halfway");
   EXPECT_TRUE(finishes_on_another_thread([] { eprintln(" from a thread"_f); }));
   EXPECT_EQ(err.read(), "c[halfe[half from a thread\n");

@@ -16,13 +16,15 @@ namespace streams {
 using namespace quon::prelude;
 
 namespace io = quon::std::io;
-using quon::usize;
-using quon::u8;
 using quon::Slice;
+using quon::u8;
+using quon::usize;
 
 inline std::string text(quon::Str s) { return std::string(s.as_chars(), s.len()); }
 inline std::string text(const quon::String& s) { return text(s.as_str()); }
-inline std::string text(Slice<const u8> b) { return std::string(reinterpret_cast<const char*>(b.as_ptr()), b.len()); }
+inline std::string text(Slice<const u8> b) {
+  return std::string(reinterpret_cast<const char*>(b.as_ptr()), b.len());
+}
 inline std::string text(const quon::Vec<u8>& v) { return text(v.as_slice()); }
 // A view of `s`, which must outlive it.
 inline Slice<const u8> bytes(const std::string& s) {

@@ -60,7 +60,8 @@ TEST(TrivialStreams, DebugForms) {
   EXPECT_EQ(text(format("{:?}"_f, io::empty())), "Empty { .. }");
   EXPECT_EQ(text(format("{:?}"_f, io::repeat(1))), "Repeat { .. }");
   EXPECT_EQ(text(format("{:?}"_f, io::sink())), "Sink { .. }");
-  EXPECT_EQ(text(format("{:?} {:?} {:?}"_f, SeekFrom::Start(3), SeekFrom::End(-2), SeekFrom::Current(0))),
-            "Start(3) End(-2) Current(0)");
+  EXPECT_EQ(
+      text(format("{:?} {:?} {:?}"_f, SeekFrom::Start(3), SeekFrom::End(-2), SeekFrom::Current(0))),
+      "Start(3) End(-2) Current(0)");
   EXPECT_EQ(text(format("{:#?}"_f, SeekFrom::Start(3))), "Start(\n    3,\n)");
 }

@@ -46,7 +46,8 @@ TEST(WriteAll, AWriterTakingNothingFailsWithWriteZero) {
 
 TEST(WriteAllVectored, SkipsEmptySlicesAndAdvancesPastPartialWrites) {
   ScriptedWriter w({Step::up_to(1), Step::interrupted(), Step::up_to(2)});
-  io::IoSlice parts[] = {io::IoSlice(), io::IoSlice(bytes("ab")), io::IoSlice(), io::IoSlice(bytes("cd"))};
+  io::IoSlice parts[] = {io::IoSlice(), io::IoSlice(bytes("ab")), io::IoSlice(),
+                         io::IoSlice(bytes("cd"))};
   ASSERT_TRUE(w.write_all_vectored(parts).is_ok());
   EXPECT_EQ(w.written, "abcd");
   EXPECT_EQ(w.calls, (std::vector<std::string>{"abcd", "bcd", "bcd", "d"}));

@@ -32,9 +32,11 @@ TEST(Ipv4Parse, AcceptsOnlyStrictDottedDecimal) {
     bool ok;
   };
   const Case cases[] = {
-      {"127.0.0.1", true}, {"0.0.0.0", true},    {"255.255.255.255", true}, {"127.0.0.01", false}, {"256.0.0.1", false},
-      {"1.2.3", false},    {"1.2.3.4.5", false}, {"0x1.0.0.1", false},      {" 1.2.3.4", false},   {"1.2.3.4 ", false},
-      {"", false},         {"1..2.3", false},    {"1.2.3.4:80", false},     {"0255.0.0.1", false}, {"-1.2.3.4", false},
+      {"127.0.0.1", true},   {"0.0.0.0", true},     {"255.255.255.255", true},
+      {"127.0.0.01", false}, {"256.0.0.1", false},  {"1.2.3", false},
+      {"1.2.3.4.5", false},  {"0x1.0.0.1", false},  {" 1.2.3.4", false},
+      {"1.2.3.4 ", false},   {"", false},           {"1..2.3", false},
+      {"1.2.3.4:80", false}, {"0255.0.0.1", false}, {"-1.2.3.4", false},
       {"+1.2.3.4", false},
   };
   for (const Case& c : cases) {
@@ -109,7 +111,8 @@ TEST(Ipv6Parse, GroupsCompressionAndEmbeddedIpv4) {
 // which texts are accepted agree too for this alphabet.
 TEST(Ipv6Parse, AgreesWithInetPton) {
   std::mt19937 rng(11);
-  const char* pieces[] = {"0", "1", "f", "a0", "ffff", "12345", ":", ":", "::", ".", "1.2.3.4", "255"};
+  const char* pieces[] = {"0", "1", "f",  "a0", "ffff",    "12345",
+                          ":", ":", "::", ".",  "1.2.3.4", "255"};
   for (int i = 0; i < 20000; ++i) {
     std::string s;
     const int n = 1 + int(rng() % 10);
@@ -128,7 +131,8 @@ TEST(AddrParse, IpAndSocketForms) {
   // A valid IPv4 head with text after it does not fall back to IPv6.
   EXPECT_EQ(IpAddr::from_str("1.2.3.4x").unwrap_err(), AddrParseError(AddrKind::Ip));
 
-  EXPECT_EQ(SocketAddr::from_str("[::1]:8080").unwrap(), SocketAddr(SocketAddrV6(Ipv6Addr::LOCALHOST, 8080, 0, 0)));
+  EXPECT_EQ(SocketAddr::from_str("[::1]:8080").unwrap(),
+            SocketAddr(SocketAddrV6(Ipv6Addr::LOCALHOST, 8080, 0, 0)));
   SocketAddrV6 scoped = SocketAddrV6::from_str("[::1%3]:80").unwrap();
   EXPECT_EQ(scoped.scope_id(), 3u);
   EXPECT_EQ(show(scoped), "[::1%3]:80");
@@ -150,9 +154,10 @@ TEST(AddrParse, IpAndSocketForms) {
       {"[::1%4294967296]:1", AddrKind::Socket},
   };
   for (const Bad& b : bad) {
-    auto err = b.kind == AddrKind::SocketV6   ? SocketAddrV6::parse_ascii(bytes(b.text)).unwrap_err()
-               : b.kind == AddrKind::SocketV4 ? SocketAddrV4::parse_ascii(bytes(b.text)).unwrap_err()
-                                              : SocketAddr::parse_ascii(bytes(b.text)).unwrap_err();
+    auto err = b.kind == AddrKind::SocketV6 ? SocketAddrV6::parse_ascii(bytes(b.text)).unwrap_err()
+               : b.kind == AddrKind::SocketV4
+                   ? SocketAddrV4::parse_ascii(bytes(b.text)).unwrap_err()
+                   : SocketAddr::parse_ascii(bytes(b.text)).unwrap_err();
     EXPECT_EQ(err, AddrParseError(b.kind)) << b.text;
   }
 }
@@ -201,7 +206,9 @@ TEST(Ipv6Display, AgreesWithInetNtop) {
     u16 s[8];
     for (u16& g : s) g = rng() % 3 == 0 ? u16(rng()) >> (rng() % 16) : 0;
     const Ipv6Addr a = Ipv6Addr::from_segments(s);
-    if (s[0] == 0 && s[1] == 0 && s[2] == 0 && s[3] == 0 && s[4] == 0 && (s[5] == 0 || s[5] == 0xffff)) continue;
+    if (s[0] == 0 && s[1] == 0 && s[2] == 0 && s[3] == 0 && s[4] == 0 &&
+        (s[5] == 0 || s[5] == 0xffff))
+      continue;
     char expect[INET6_ADDRSTRLEN];
     const in6_addr c = a.into_c();
     ASSERT_NE(inet_ntop(AF_INET6, &c, expect, sizeof expect), nullptr);
@@ -214,8 +221,9 @@ TEST(AddrDisplay, Ipv4AndSocketAddresses) {
   EXPECT_EQ(show(Ipv4Addr::make(0, 10, 100, 9)), "0.10.100.9");
   EXPECT_EQ(debug(SocketAddr::make(Ipv4Addr::LOCALHOST, 65535)), "127.0.0.1:65535");
   EXPECT_EQ(show(SocketAddrV6(Ipv6Addr::LOCALHOST, 80, 7, 0)), "[::1]:80");  // no flow information
-  const SocketAddrV6 longest(Ipv6Addr::make(0xffff, 0xffff, 0xffff, 0xffff, 0xffff, 0xffff, 0xffff, 0xffff), 65535, 0,
-                             4294967295u);
+  const SocketAddrV6 longest(
+      Ipv6Addr::make(0xffff, 0xffff, 0xffff, 0xffff, 0xffff, 0xffff, 0xffff, 0xffff), 65535, 0,
+      4294967295u);
   EXPECT_EQ(show(longest), "[ffff:ffff:ffff:ffff:ffff:ffff:ffff:ffff%4294967295]:65535");
   EXPECT_EQ(show(longest).size(), 58u);
 }
@@ -224,10 +232,12 @@ TEST(AddrDisplay, WidthPadsTheWholeText) {
   EXPECT_EQ(text(format("{:>10}"_f, Ipv4Addr::make(1, 2, 3, 4))), "   1.2.3.4");
   EXPECT_EQ(text(format("{:-<12}|"_f, IpAddr(Ipv6Addr::LOCALHOST))), "::1---------|");
   EXPECT_EQ(text(format("{:.3}"_f, Ipv4Addr::make(1, 2, 3, 4))), "1.2");
-  const SocketAddrV6 longest(Ipv6Addr::make(0xffff, 0xffff, 0xffff, 0xffff, 0xffff, 0xffff, 0xffff, 0xffff), 65535, 0,
-                             4294967295u);
+  const SocketAddrV6 longest(
+      Ipv6Addr::make(0xffff, 0xffff, 0xffff, 0xffff, 0xffff, 0xffff, 0xffff, 0xffff), 65535, 0,
+      4294967295u);
   EXPECT_EQ(text(format("{:^60}"_f, SocketAddr(longest))), " " + show(longest) + " ");
-  EXPECT_EQ(text(format("{:>22}"_f, SocketAddrV4(Ipv4Addr::BROADCAST, 65535))), " 255.255.255.255:65535");
+  EXPECT_EQ(text(format("{:>22}"_f, SocketAddrV4(Ipv4Addr::BROADCAST, 65535))),
+            " 255.255.255.255:65535");
 }
 
 TEST(DisplayBuffer, AppendsWholeWritesThatFitAndNothingElse) {
@@ -247,23 +257,28 @@ TEST(Ipv4Classify, Blocks) {
   EXPECT_TRUE(a(127, 9, 9, 9).is_loopback());
   for (Ipv4Addr p : {a(10, 0, 0, 1), a(172, 16, 0, 1), a(172, 31, 255, 255), a(192, 168, 1, 1)})
     EXPECT_TRUE(p.is_private());
-  for (Ipv4Addr p : {a(172, 15, 0, 1), a(172, 32, 0, 1), a(192, 169, 0, 1)}) EXPECT_FALSE(p.is_private());
+  for (Ipv4Addr p : {a(172, 15, 0, 1), a(172, 32, 0, 1), a(192, 169, 0, 1)})
+    EXPECT_FALSE(p.is_private());
   EXPECT_TRUE(a(169, 254, 1, 1).is_link_local());
-  EXPECT_TRUE(a(100, 64, 0, 0).is_shared() && a(100, 127, 255, 255).is_shared() && !a(100, 128, 0, 0).is_shared());
+  EXPECT_TRUE(a(100, 64, 0, 0).is_shared() && a(100, 127, 255, 255).is_shared() &&
+              !a(100, 128, 0, 0).is_shared());
   EXPECT_TRUE(a(198, 18, 0, 0).is_benchmarking() && a(198, 19, 0, 0).is_benchmarking() &&
               !a(198, 20, 0, 0).is_benchmarking());
-  EXPECT_TRUE(a(240, 0, 0, 0).is_reserved() && !a(255, 255, 255, 255).is_reserved() && !a(239, 0, 0, 0).is_reserved());
+  EXPECT_TRUE(a(240, 0, 0, 0).is_reserved() && !a(255, 255, 255, 255).is_reserved() &&
+              !a(239, 0, 0, 0).is_reserved());
   EXPECT_TRUE(a(224, 0, 0, 1).is_multicast() && a(239, 255, 255, 255).is_multicast() &&
               !a(240, 0, 0, 0).is_multicast());
   EXPECT_TRUE(Ipv4Addr::BROADCAST.is_broadcast());
-  for (Ipv4Addr d : {a(192, 0, 2, 1), a(198, 51, 100, 1), a(203, 0, 113, 1)}) EXPECT_TRUE(d.is_documentation());
+  for (Ipv4Addr d : {a(192, 0, 2, 1), a(198, 51, 100, 1), a(203, 0, 113, 1)})
+    EXPECT_TRUE(d.is_documentation());
 
   EXPECT_TRUE(a(192, 0, 0, 9).is_global());
   EXPECT_TRUE(a(192, 0, 0, 10).is_global());
   EXPECT_TRUE(a(8, 8, 8, 8).is_global());
   EXPECT_TRUE(a(1, 1, 1, 1).is_global());
-  for (Ipv4Addr n : {a(192, 0, 0, 8), a(0, 1, 2, 3), a(10, 0, 0, 1), a(100, 64, 0, 1), a(127, 0, 0, 1),
-                     a(169, 254, 0, 1), a(192, 0, 2, 1), a(198, 18, 0, 1), a(250, 0, 0, 1), a(255, 255, 255, 255)}) {
+  for (Ipv4Addr n : {a(192, 0, 0, 8), a(0, 1, 2, 3), a(10, 0, 0, 1), a(100, 64, 0, 1),
+                     a(127, 0, 0, 1), a(169, 254, 0, 1), a(192, 0, 2, 1), a(198, 18, 0, 1),
+                     a(250, 0, 0, 1), a(255, 255, 255, 255)}) {
     EXPECT_FALSE(n.is_global()) << show(n);
   }
   EXPECT_EQ(Ipv4Addr::from_bits(0x7f000001), Ipv4Addr::LOCALHOST);
@@ -273,19 +288,23 @@ TEST(Ipv4Classify, Blocks) {
 }
 
 TEST(Ipv6Classify, Blocks) {
-  auto p = [](const char* s) { return Ipv6Addr::from_str(Str::from_utf8_unchecked(s, __builtin_strlen(s))).unwrap(); };
+  auto p = [](const char* s) {
+    return Ipv6Addr::from_str(Str::from_utf8_unchecked(s, __builtin_strlen(s))).unwrap();
+  };
   EXPECT_TRUE(p("fe80::1").is_unicast_link_local());
   EXPECT_FALSE(p("fe80::1").is_global());
-  EXPECT_TRUE(p("fc00::1").is_unique_local() && p("fdff::1").is_unique_local() && !p("fe00::1").is_unique_local());
+  EXPECT_TRUE(p("fc00::1").is_unique_local() && p("fdff::1").is_unique_local() &&
+              !p("fe00::1").is_unique_local());
   EXPECT_TRUE(p("2001:db8::1").is_documentation());
   EXPECT_TRUE(p("2001:2::1").is_benchmarking());
   EXPECT_TRUE(p("2001:3::1").is_global());
   EXPECT_FALSE(p("2001:2::1").is_global());
-  for (const char* g : {"2001:1::1", "2001:1::2", "2001:4:112::1", "2001:20::1", "2001:2f::1", "2606:4700::1"}) {
+  for (const char* g :
+       {"2001:1::1", "2001:1::2", "2001:4:112::1", "2001:20::1", "2001:2f::1", "2606:4700::1"}) {
     EXPECT_TRUE(p(g).is_global()) << g;
   }
-  for (const char* n : {"::", "::1", "::ffff:8.8.8.8", "64:ff9b:1::1", "100::1", "2001::1", "2001:1::3", "2001:30::1",
-                        "2001:db8::1", "fc00::1", "fe80::1"}) {
+  for (const char* n : {"::", "::1", "::ffff:8.8.8.8", "64:ff9b:1::1", "100::1", "2001::1",
+                        "2001:1::3", "2001:30::1", "2001:db8::1", "fc00::1", "fe80::1"}) {
     EXPECT_FALSE(p(n).is_global()) << n;
   }
   EXPECT_TRUE(p("2606::1").is_unicast_global());
@@ -352,10 +371,13 @@ TEST(AddrHash, EqualValuesHashAlike) {
   };
   same(Ipv4Addr::from_str("10.0.0.1").unwrap(), Ipv4Addr::from_bits(0x0A000001));
   same(Ipv6Addr::from_str("0:0::1").unwrap(), Ipv6Addr::LOCALHOST);
-  same(IpAddr::from_str("::ffff:1.2.3.4").unwrap(), IpAddr(Ipv4Addr::make(1, 2, 3, 4).to_ipv6_mapped()));
-  same(SocketAddrV4::from_str("1.2.3.4:0080").unwrap(), SocketAddrV4(Ipv4Addr::make(1, 2, 3, 4), 80));
+  same(IpAddr::from_str("::ffff:1.2.3.4").unwrap(),
+       IpAddr(Ipv4Addr::make(1, 2, 3, 4).to_ipv6_mapped()));
+  same(SocketAddrV4::from_str("1.2.3.4:0080").unwrap(),
+       SocketAddrV4(Ipv4Addr::make(1, 2, 3, 4), 80));
   same(SocketAddrV6::from_str("[::1%7]:80").unwrap(), SocketAddrV6(Ipv6Addr::LOCALHOST, 80, 0, 7));
-  same(SocketAddr::from_str("[0::1]:80").unwrap(), SocketAddr::make(IpAddr(Ipv6Addr::LOCALHOST), 80));
+  same(SocketAddr::from_str("[0::1]:80").unwrap(),
+       SocketAddr::make(IpAddr(Ipv6Addr::LOCALHOST), 80));
 }
 
 // Values one field apart are distinct keys, flow information and scope id
@@ -366,25 +388,32 @@ TEST(AddrHash, OneFieldApartAreDistinctKeys) {
   using quon::std::collections::HashMap;
   const quon::std::collections::RandomState s;
   const Ipv6Addr lo = Ipv6Addr::LOCALHOST;
-  const SocketAddrV6 v6[] = {{lo, 80, 0, 0}, {Ipv6Addr::UNSPECIFIED, 80, 0, 0}, {lo, 81, 0, 0},
-                             {lo, 80, 1, 0}, {lo, 80, 0, 1}};
+  const SocketAddrV6 v6[] = {{lo, 80, 0, 0},
+                             {Ipv6Addr::UNSPECIFIED, 80, 0, 0},
+                             {lo, 81, 0, 0},
+                             {lo, 80, 1, 0},
+                             {lo, 80, 0, 1}};
   for (int i = 1; i < 5; ++i)
-    EXPECT_NE(quon::core::hash::hash_one(s, v6[0]), quon::core::hash::hash_one(s, v6[i])) << show(v6[i]);
+    EXPECT_NE(quon::core::hash::hash_one(s, v6[0]), quon::core::hash::hash_one(s, v6[i]))
+        << show(v6[i]);
   HashMap<SocketAddrV6, int> by_v6;
   for (int i = 0; i < 5; ++i) EXPECT_TRUE(by_v6.insert(v6[i], i).is_none()) << show(v6[i]);
   EXPECT_EQ(by_v6.len(), 5u);
   for (int i = 0; i < 5; ++i) EXPECT_EQ(by_v6.get(v6[i]), Option<const int&>(i)) << show(v6[i]);
 
-  const SocketAddr any[] = {SocketAddrV4(Ipv4Addr::make(0, 0, 0, 1), 80), SocketAddrV4(Ipv4Addr::make(0, 0, 0, 1), 81),
-                            SocketAddrV4(Ipv4Addr::make(0, 0, 0, 2), 80), SocketAddrV6(lo, 80, 0, 0),
-                            SocketAddrV6(lo, 80, 0, 3)};
+  const SocketAddr any[] = {SocketAddrV4(Ipv4Addr::make(0, 0, 0, 1), 80),
+                            SocketAddrV4(Ipv4Addr::make(0, 0, 0, 1), 81),
+                            SocketAddrV4(Ipv4Addr::make(0, 0, 0, 2), 80),
+                            SocketAddrV6(lo, 80, 0, 0), SocketAddrV6(lo, 80, 0, 3)};
   for (int i = 1; i < 5; ++i)
-    EXPECT_NE(quon::core::hash::hash_one(s, any[0]), quon::core::hash::hash_one(s, any[i])) << show(any[i]);
+    EXPECT_NE(quon::core::hash::hash_one(s, any[0]), quon::core::hash::hash_one(s, any[i]))
+        << show(any[i]);
   HashMap<SocketAddr, int> by_addr;
   for (int i = 0; i < 5; ++i) EXPECT_TRUE(by_addr.insert(any[i], i).is_none()) << show(any[i]);
   for (int i = 0; i < 5; ++i) EXPECT_EQ(by_addr.get(any[i]), Option<const int&>(i)) << show(any[i]);
 
-  const IpAddr ips[] = {Ipv4Addr::make(0, 0, 0, 1), lo, Ipv4Addr::make(0, 0, 0, 2), Ipv6Addr::UNSPECIFIED};
+  const IpAddr ips[] = {Ipv4Addr::make(0, 0, 0, 1), lo, Ipv4Addr::make(0, 0, 0, 2),
+                        Ipv6Addr::UNSPECIFIED};
   EXPECT_NE(quon::core::hash::hash_one(s, ips[0]), quon::core::hash::hash_one(s, ips[1]));
   HashMap<IpAddr, int> by_ip;
   for (int i = 0; i < 4; ++i) EXPECT_TRUE(by_ip.insert(ips[i], i).is_none()) << show(ips[i]);

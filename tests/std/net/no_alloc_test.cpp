@@ -18,8 +18,9 @@ TEST(NetAllocations, NoneForAddressesTextOrTransfers) {
   TcpStream c = TcpStream::connect(l.local_addr().unwrap()).unwrap();
   TcpStream s = std::move(l.accept().unwrap().stream);
   auto pair = quon::std::os::unix::net::UnixStream::pair().unwrap();
-  const SocketAddrV6 longest(Ipv6Addr::make(0xffff, 0xffff, 0xffff, 0xffff, 0xffff, 0xffff, 0xffff, 0xffff), 65535,
-                             0, 4294967295u);
+  const SocketAddrV6 longest(
+      Ipv6Addr::make(0xffff, 0xffff, 0xffff, 0xffff, 0xffff, 0xffff, 0xffff, 0xffff), 65535, 0,
+      4294967295u);
   u8 b = 'x';
   Slice<u8> one = Slice<u8>::from_raw_parts(&b, 1);
 

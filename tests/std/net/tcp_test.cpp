@@ -68,7 +68,8 @@ TEST(TcpStream, ReadsWritesPeeksAndShutsDown) {
   EXPECT_EQ(std::string(reinterpret_cast<char*>(buf), 5), "hello");
 
   io::IoSlice parts[] = {io::IoSlice(bytes("ab")), io::IoSlice(bytes("cd"))};
-  EXPECT_EQ(c.server.write_vectored(Slice<const io::IoSlice>::from_raw_parts(parts, 2)).unwrap(), 4u);
+  EXPECT_EQ(c.server.write_vectored(Slice<const io::IoSlice>::from_raw_parts(parts, 2)).unwrap(),
+            4u);
   ASSERT_TRUE(c.client.shutdown(Shutdown::Write).is_ok());
   Vec<u8> all;
   EXPECT_EQ(c.server.read_to_end(all).unwrap(), 0u);  // end of stream after the shutdown
@@ -84,7 +85,8 @@ TEST(TcpStream, ConnectTriesEachAddressAndKeepsTheLastError) {
   EXPECT_EQ(s.peer_addr().unwrap(), list[1]);
 
   const SocketAddr refusing[] = {refusing_addr(), refusing_addr()};
-  io::Error e = TcpStream::connect(Slice<const SocketAddr>::from_raw_parts(refusing, 2)).unwrap_err();
+  io::Error e =
+      TcpStream::connect(Slice<const SocketAddr>::from_raw_parts(refusing, 2)).unwrap_err();
   EXPECT_EQ(e.kind(), io::ErrorKind::ConnectionRefused);
 
   io::Error none = TcpStream::connect(Slice<const SocketAddr>()).unwrap_err();
@@ -123,7 +125,8 @@ TEST(TcpStream, ConnectTimeoutOnAFullBacklog) {
 
   // A listener that accepts: connected, and left blocking.
   TcpListener open = TcpListener::bind(LOOPBACK_ANY).unwrap();
-  TcpStream s = TcpStream::connect_timeout(open.local_addr().unwrap(), Duration::from_secs(5)).unwrap();
+  TcpStream s =
+      TcpStream::connect_timeout(open.local_addr().unwrap(), Duration::from_secs(5)).unwrap();
   EXPECT_EQ(fcntl(s.as_raw_fd(), F_GETFL) & O_NONBLOCK, 0);
   EXPECT_EQ(TcpStream::connect_timeout(refusing_addr(), Duration::from_secs(1)).unwrap_err().kind(),
             io::ErrorKind::ConnectionRefused);
@@ -142,7 +145,9 @@ TEST(TcpStream, WriteToAClosedPeerIsBrokenPipeWithoutSignal) {
   io::Error e = c.client.write(bytes("data")).unwrap_err();
   EXPECT_EQ(e.kind(), io::ErrorKind::BrokenPipe);
   io::IoSlice part(bytes("x"));
-  EXPECT_EQ(c.client.write_vectored(Slice<const io::IoSlice>::from_raw_parts(&part, 1)).unwrap_err().kind(),
+  EXPECT_EQ(c.client.write_vectored(Slice<const io::IoSlice>::from_raw_parts(&part, 1))
+                .unwrap_err()
+                .kind(),
             io::ErrorKind::BrokenPipe);
 }
 
@@ -183,7 +188,8 @@ TEST(TcpListener, IncomingContinuesAfterAnError) {
 TEST(Sockets, AreCloseOnExecAndClonesAvoidTheStandardDescriptors) {
   Connected c = connected();
   UdpSocket u = UdpSocket::bind(LOOPBACK_ANY).unwrap();
-  for (int fd : {c.listener.as_raw_fd(), c.client.as_raw_fd(), c.server.as_raw_fd(), u.as_raw_fd()}) {
+  for (int fd :
+       {c.listener.as_raw_fd(), c.client.as_raw_fd(), c.server.as_raw_fd(), u.as_raw_fd()}) {
     EXPECT_TRUE(cloexec(fd)) << fd;
   }
   const int saved = dup(0);
@@ -221,7 +227,8 @@ TEST(TcpStream, Options) {
 
   ASSERT_TRUE(c.client.set_nonblocking(true).is_ok());
   u8 b;
-  EXPECT_EQ(c.client.read(Slice<u8>::from_raw_parts(&b, 1)).unwrap_err().kind(), io::ErrorKind::WouldBlock);
+  EXPECT_EQ(c.client.read(Slice<u8>::from_raw_parts(&b, 1)).unwrap_err().kind(),
+            io::ErrorKind::WouldBlock);
 }
 
 TEST(TcpListener, OnlyV6) {
@@ -241,8 +248,12 @@ TEST(Timeouts, ConversionToTimevalRoundsUpBelowAMicrosecond) {
     long sec, usec;
   };
   const Case cases[] = {
-      {Duration::from_nanos(1), 0, 1}, {Duration::from_nanos(500), 0, 1},           {Duration::from_nanos(1999), 0, 1},
-      {Duration::make(1, 999), 1, 0},  {Duration::make(2, 500'000'000), 2, 500000}, {Duration::MAX, INT64_MAX, 999999},
+      {Duration::from_nanos(1), 0, 1},
+      {Duration::from_nanos(500), 0, 1},
+      {Duration::from_nanos(1999), 0, 1},
+      {Duration::make(1, 999), 1, 0},
+      {Duration::make(2, 500'000'000), 2, 500000},
+      {Duration::MAX, INT64_MAX, 999999},
   };
   for (const Case& c : cases) {
     timeval t = timeout_to_timeval(c.d);
@@ -278,10 +289,10 @@ TEST(Sockets, DebugForms) {
   Connected c = connected();
   const std::string local = text(format("{}"_f, c.client.local_addr().unwrap()));
   const std::string peer = text(format("{}"_f, c.client.peer_addr().unwrap()));
-  EXPECT_EQ(debug(c.client),
-            "TcpStream { addr: " + local + ", peer: " + peer + ", fd: " + std::to_string(c.client.as_raw_fd()) + " }");
-  EXPECT_EQ(debug(c.listener),
-            "TcpListener { addr: " + peer + ", fd: " + std::to_string(c.listener.as_raw_fd()) + " }");
+  EXPECT_EQ(debug(c.client), "TcpStream { addr: " + local + ", peer: " + peer +
+                                 ", fd: " + std::to_string(c.client.as_raw_fd()) + " }");
+  EXPECT_EQ(debug(c.listener), "TcpListener { addr: " + peer +
+                                   ", fd: " + std::to_string(c.listener.as_raw_fd()) + " }");
   UdpSocket u = UdpSocket::bind(LOOPBACK_ANY).unwrap();
   EXPECT_EQ(debug(u), "UdpSocket { addr: " + text(format("{}"_f, u.local_addr().unwrap())) +
                           ", fd: " + std::to_string(u.as_raw_fd()) + " }");
@@ -291,9 +302,11 @@ TEST(Sockets, DebugForms) {
   close(p[1]);
   TcpStream odd = TcpStream::from_raw_fd(p[0]);
   EXPECT_EQ(debug(odd), "TcpStream { fd: " + std::to_string(p[0]) + " }");
-  Accepted pair{TcpStream::connect(c.listener.local_addr().unwrap()).unwrap(), c.listener.local_addr().unwrap()};
+  Accepted pair{TcpStream::connect(c.listener.local_addr().unwrap()).unwrap(),
+                c.listener.local_addr().unwrap()};
   EXPECT_EQ(debug(pair), "(" + debug(pair.stream) + ", " + peer + ")");
-  EXPECT_EQ(debug(Shutdown::Read) + debug(Shutdown::Write) + debug(Shutdown::Both), "ReadWriteBoth");
+  EXPECT_EQ(debug(Shutdown::Read) + debug(Shutdown::Write) + debug(Shutdown::Both),
+            "ReadWriteBoth");
 }
 
 TEST(ToSocketAddrs, LiteralsNeedNoResolver) {
@@ -336,10 +349,12 @@ TEST(ToSocketAddrs, BadTextAndResolverErrors) {
 
   io::Error gai = common::cvt_gai(EAI_NONAME).unwrap_err();
   EXPECT_EQ(gai.kind(), io::ErrorKind::Uncategorized);
-  EXPECT_EQ(message(gai), std::string("failed to lookup address information: ") + gai_strerror(EAI_NONAME));
+  EXPECT_EQ(message(gai),
+            std::string("failed to lookup address information: ") + gai_strerror(EAI_NONAME));
 
   io::Error missing = TcpStream::connect("nonexistent.invalid:80").unwrap_err();
-  EXPECT_EQ(message(missing).rfind("failed to lookup address information: ", 0), 0u) << message(missing);
+  EXPECT_EQ(message(missing).rfind("failed to lookup address information: ", 0), 0u)
+      << message(missing);
 }
 
 TEST(SockaddrToAddr, RejectsOtherFamiliesAndShortLengths) {

@@ -47,7 +47,8 @@ TEST(UdpSocket, SendToUsesOnlyTheFirstAddress) {
   u8 buf[8];
   EXPECT_EQ(first.recv(Slice<u8>::from_raw_parts(buf, 8)).unwrap(), 3u);
   ASSERT_TRUE(second.set_nonblocking(true).is_ok());
-  EXPECT_EQ(second.recv(Slice<u8>::from_raw_parts(buf, 8)).unwrap_err().kind(), io::ErrorKind::WouldBlock);
+  EXPECT_EQ(second.recv(Slice<u8>::from_raw_parts(buf, 8)).unwrap_err().kind(),
+            io::ErrorKind::WouldBlock);
 
   io::Error none = a.send_to(bytes("x"), Slice<const SocketAddr>()).unwrap_err();
   EXPECT_EQ(none.kind(), io::ErrorKind::InvalidInput);
@@ -64,7 +65,8 @@ TEST(UdpSocket, ConnectedSendAndRecv) {
   EXPECT_EQ(a.send(bytes("hello")).unwrap(), 5u);
   u8 buf[8];
   EXPECT_EQ(b.peek(Slice<u8>::from_raw_parts(buf, 8)).unwrap(), 5u);
-  EXPECT_EQ(b.recv(Slice<u8>::from_raw_parts(buf, 3)).unwrap(), 3u);  // the rest of the datagram is dropped
+  EXPECT_EQ(b.recv(Slice<u8>::from_raw_parts(buf, 3)).unwrap(),
+            3u);  // the rest of the datagram is dropped
   EXPECT_EQ(got(buf, 3), "hel");
   UdpSocket copy = b.try_clone().unwrap();
   EXPECT_EQ(copy.local_addr().unwrap(), b.local_addr().unwrap());
@@ -89,7 +91,8 @@ TEST(UdpSocket, OptionsRoundTrip) {
   EXPECT_TRUE(a.take_error().unwrap().is_none());
   ASSERT_TRUE(a.set_read_timeout(Some(Duration::from_millis(5))).is_ok());
   u8 b;
-  EXPECT_EQ(a.recv(Slice<u8>::from_raw_parts(&b, 1)).unwrap_err().kind(), io::ErrorKind::WouldBlock);
+  EXPECT_EQ(a.recv(Slice<u8>::from_raw_parts(&b, 1)).unwrap_err().kind(),
+            io::ErrorKind::WouldBlock);
 
   UdpSocket six = UdpSocket::bind(SocketAddr::make(Ipv6Addr::LOCALHOST, 0)).unwrap();
   ASSERT_TRUE(six.set_multicast_loop_v6(false).is_ok());

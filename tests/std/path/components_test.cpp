@@ -32,12 +32,14 @@ std::vector<Component> forward(Path p) {
 std::vector<Component> backward(Path p) {
   std::vector<Component> out;
   Components c = p.components();
-  for (Option<Component> x = c.next_back(); x.is_some(); x = c.next_back()) out.push_back(x.unwrap());
+  for (Option<Component> x = c.next_back(); x.is_some(); x = c.next_back())
+    out.push_back(x.unwrap());
   return out;
 }
 std::string listed(const std::vector<Component>& cs) {
   std::string out = "[";
-  for (const Component& c : cs) out += (out.size() > 1 ? ", " : "") + shown(format_args("{:?}"_f, c));
+  for (const Component& c : cs)
+    out += (out.size() > 1 ? ", " : "") + shown(format_args("{:?}"_f, c));
   return out + "]";
 }
 
@@ -89,7 +91,8 @@ TEST(Components, MixedEndsNeverYieldTwice) {
       std::vector<Component> got;
       for (usize i = 0; i < split; ++i) got.push_back(it.next().unwrap());
       std::vector<Component> tail;
-      for (Option<Component> x = it.next_back(); x.is_some(); x = it.next_back()) tail.push_back(x.unwrap());
+      for (Option<Component> x = it.next_back(); x.is_some(); x = it.next_back())
+        tail.push_back(x.unwrap());
       got.insert(got.end(), tail.rbegin(), tail.rend());
       EXPECT_EQ(listed(got), listed(all)) << p << " split at " << split;
     }
@@ -102,16 +105,21 @@ TEST(Components, AsPathTrimsOnlyTheEndsAlreadyWalked) {
     int front, back;  // steps taken from each end
     const char* rest;
   } cases[] = {
-      {"./a/", 0, 0, "./a"},        {"/tmp//./foo/", 0, 0, "/tmp//./foo"},
-      {"/tmp//./foo/", 1, 0, "tmp//./foo"}, {"/tmp//./foo/", 1, 1, "tmp"},
-      {"/tmp//./foo/", 0, 1, "/tmp"}, {"a/b", 2, 0, ""},
-      {"", 0, 0, ""},               {"//", 0, 0, "/"},
+      {"./a/", 0, 0, "./a"},
+      {"/tmp//./foo/", 0, 0, "/tmp//./foo"},
+      {"/tmp//./foo/", 1, 0, "tmp//./foo"},
+      {"/tmp//./foo/", 1, 1, "tmp"},
+      {"/tmp//./foo/", 0, 1, "/tmp"},
+      {"a/b", 2, 0, ""},
+      {"", 0, 0, ""},
+      {"//", 0, 0, "/"},
   };
   for (const Case& c : cases) {
     Components it = path(c.path).components();
     for (int i = 0; i < c.front; ++i) (void)it.next();
     for (int i = 0; i < c.back; ++i) (void)it.next_back();
-    EXPECT_EQ(shown(format_args("{:?}"_f, it.as_path())), shown(format_args("{:?}"_f, path(c.rest))))
+    EXPECT_EQ(shown(format_args("{:?}"_f, it.as_path())),
+              shown(format_args("{:?}"_f, path(c.rest))))
         << c.path;
   }
   EXPECT_TRUE(Path("/x").components().has_root());
@@ -119,7 +127,8 @@ TEST(Components, AsPathTrimsOnlyTheEndsAlreadyWalked) {
 }
 
 TEST(Components, DebugForms) {
-  EXPECT_EQ(shown(format_args("{:?}"_f, Path("/tmp").components())), R"(Components([RootDir, Normal("tmp")]))");
+  EXPECT_EQ(shown(format_args("{:?}"_f, Path("/tmp").components())),
+            R"(Components([RootDir, Normal("tmp")]))");
   EXPECT_EQ(shown(format_args("{:?}"_f, Path("/tmp").iter())), R"(Iter(["/", "tmp"]))");
   EXPECT_EQ(shown(format_args("{:#?}"_f, Path("a").components())),
             "Components(\n    [\n        Normal(\n            \"a\",\n        ),\n    ],\n)");
@@ -133,13 +142,15 @@ TEST(Components, DebugForms) {
   EXPECT_EQ(shown(format_args("{:?}"_f, Component::prefix(unc))),
             R"(Prefix(PrefixComponent { raw: "\\\\s\\h", parsed: UNC("s", "h") }))");
   EXPECT_EQ(shown(format_args("{:?}"_f, Prefix::verbatim_disk('C'))), "VerbatimDisk(67)");
-  EXPECT_EQ(shown(format_args("{:?} {:?} {:?} {:?}"_f, State::Prefix, State::StartDir, State::Body, State::Done)),
+  EXPECT_EQ(shown(format_args("{:?} {:?} {:?} {:?}"_f, State::Prefix, State::StartDir, State::Body,
+                              State::Done)),
             "Prefix StartDir Body Done");
 }
 
 TEST(Components, TextsAndPrefixProperties) {
   std::vector<std::string> texts;
-  for (OsStr s : Path("/a/./../b/").iter()) texts.emplace_back(reinterpret_cast<const char*>(s.as_bytes().as_ptr()), s.len());
+  for (OsStr s : Path("/a/./../b/").iter())
+    texts.emplace_back(reinterpret_cast<const char*>(s.as_bytes().as_ptr()), s.len());
   EXPECT_EQ(texts, (std::vector<std::string>{"/", "a", "..", "b"}));
 
   EXPECT_EQ(quon::std::path::MAIN_SEPARATOR_STR, Str("/"));
@@ -152,8 +163,10 @@ TEST(Components, TextsAndPrefixProperties) {
   EXPECT_TRUE(Prefix::device_ns(OsStr("x")).has_implicit_root());
   EXPECT_FALSE(Prefix::disk('C').has_implicit_root());
   // Prefix components compare by meaning, not spelling.
-  EXPECT_EQ(PrefixComponent(OsStr("c:"), Prefix::disk('C')), PrefixComponent(OsStr("C:"), Prefix::disk('C')));
-  EXPECT_LT(Component::prefix(PrefixComponent(OsStr("c:"), Prefix::disk('C'))), Component::root_dir());
+  EXPECT_EQ(PrefixComponent(OsStr("c:"), Prefix::disk('C')),
+            PrefixComponent(OsStr("C:"), Prefix::disk('C')));
+  EXPECT_LT(Component::prefix(PrefixComponent(OsStr("c:"), Prefix::disk('C'))),
+            Component::root_dir());
 }
 
 TEST(Components, OrderingExamples) {
@@ -216,7 +229,8 @@ TEST(Components, OrderingOfLongSharedPrefixes) {
   EXPECT_GT(path(base + "/a.b"), path(base + "/a/b"));
   EXPECT_GT(path(base + "a"), path(base + "/a"));
   EXPECT_EQ(path(base + "//a/"), path(base + "/./a"));
-  EXPECT_LT(path(base + "/a"), path(base + "/a/"  "b"));
+  EXPECT_LT(path(base + "/a"), path(base + "/a/"
+                                           "b"));
 }
 
 }  // namespace

@@ -19,9 +19,9 @@ using quon::std::ffi::OsString;
 using quon::std::path::Path;
 using quon::std::path::PathBuf;
 
+using views::bytes;
 using views::path;
 using views::shown;
-using views::bytes;
 
 namespace {
 
@@ -81,7 +81,7 @@ TEST(PathBuf, PushPopAndJoin) {
     const char* pushed;
     const char* result;
   } cases[] = {
-      {"a", "/etc", "/etc"}, {"a/", "b", "a/b"}, {"a", "", "a/"},   {"", "b", "b"},
+      {"a", "/etc", "/etc"}, {"a/", "b", "a/b"}, {"a", "", "a/"},        {"", "b", "b"},
       {"", "", ""},          {"/", "x", "/x"},   {"a//", "b/", "a//b/"}, {"a", "./b", "a/./b"},
   };
   for (const Case& c : cases) {
@@ -133,9 +133,14 @@ TEST(PathBuf, SetExtensionAndFileName) {
     bool changed;
     const char* result;
   } exts[] = {
-      {"foo.txt", "", true, "foo"},   {"foo/", "md", true, "foo.md"}, {"/", "x", false, "/"},
-      {".hidden", "x", true, ".hidden.x"}, {"a/b.tar.gz", "zst", true, "a/b.tar.zst"},
-      {"", "x", false, ""},           {"a/..", "x", false, "a/.."},   {"x.rs//", "o", true, "x.o"},
+      {"foo.txt", "", true, "foo"},
+      {"foo/", "md", true, "foo.md"},
+      {"/", "x", false, "/"},
+      {".hidden", "x", true, ".hidden.x"},
+      {"a/b.tar.gz", "zst", true, "a/b.tar.zst"},
+      {"", "x", false, ""},
+      {"a/..", "x", false, "a/.."},
+      {"x.rs//", "o", true, "x.o"},
   };
   for (const Ext& c : exts) {
     PathBuf b = path(c.path).to_path_buf();
@@ -146,7 +151,11 @@ TEST(PathBuf, SetExtensionAndFileName) {
   struct Name {
     const char* path;
     const char* result;
-  } names[] = {{"/", "/name"}, {"", "name"}, {"a/..", "a/../name"}, {"a/b.txt", "a/name"}, {"a/b/", "a/name"}};
+  } names[] = {{"/", "/name"},
+               {"", "name"},
+               {"a/..", "a/../name"},
+               {"a/b.txt", "a/name"},
+               {"a/b/", "a/name"}};
   for (const Name& c : names) {
     PathBuf b = path(c.path).to_path_buf();
     b.set_file_name(OsStr("name"));
@@ -158,9 +167,11 @@ TEST(PathBuf, SetExtensionAndFileName) {
 TEST(Path, PrefixAndSuffixMatchWholeComponents) {
   EXPECT_EQ(shown(format_args("{:?}"_f, Path("/a/b/c").strip_prefix("/a"))), R"(Ok("b/c"))");
   EXPECT_EQ(shown(format_args("{:?}"_f, Path("/a/b").strip_prefix("/a/b/"))), R"(Ok(""))");
-  EXPECT_EQ(shown(format_args("{:?}"_f, Path("/ab").strip_prefix("/a"))), "Err(StripPrefixError(()))");
+  EXPECT_EQ(shown(format_args("{:?}"_f, Path("/ab").strip_prefix("/a"))),
+            "Err(StripPrefixError(()))");
   EXPECT_EQ(shown(format_args("{:?}"_f, Path("a//b/./c/").strip_prefix("a/b"))), R"(Ok("c"))");
-  EXPECT_EQ(shown(format_args("{}"_f, Path("a").strip_prefix("b").unwrap_err())), "prefix not found");
+  EXPECT_EQ(shown(format_args("{}"_f, Path("a").strip_prefix("b").unwrap_err())),
+            "prefix not found");
 
   EXPECT_TRUE(Path("/etc/passwd").starts_with("/etc"));
   EXPECT_TRUE(Path("/etc/passwd").starts_with("/etc/"));
@@ -181,7 +192,8 @@ TEST(Path, TakingApartAllocatesNothing) {
   const Path a = "/usr/local/share/doc/quon/README.md", b = "/usr/local/share/doc/quon/NEWS";
   test_allocator::reset();
   Option<Path> parent = a.parent();
-  Option<OsStr> name = a.file_name(), stem = a.file_stem(), prefix = a.file_prefix(), ext = a.extension();
+  Option<OsStr> name = a.file_name(), stem = a.file_stem(), prefix = a.file_prefix(),
+                ext = a.extension();
   usize components = 0;
   for (quon::std::path::Component c : a.components()) components += c.as_os_str().len() != 0;
   auto rest = a.strip_prefix("/usr/local");
@@ -207,7 +219,8 @@ TEST(Path, AncestorsAndQueries) {
   seen.clear();
   for (Path p : Path("a/b").ancestors()) seen.push_back(bytes(p));
   EXPECT_EQ(seen, (std::vector<std::string>{"a/b", "a", ""}));
-  EXPECT_EQ(shown(format_args("{:?}"_f, Path("x").ancestors())), R"(Ancestors { next: Some("x") })");
+  EXPECT_EQ(shown(format_args("{:?}"_f, Path("x").ancestors())),
+            R"(Ancestors { next: Some("x") })");
 
   EXPECT_TRUE(Path("/x").is_absolute());
   EXPECT_TRUE(Path("/x").has_root());

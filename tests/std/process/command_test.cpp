@@ -56,7 +56,8 @@ TEST(CommandDebug, AlternateFormShowsOnlyWhatIsSet) {
   Command plain = Command::make("prog");
   plain.arg("x");
   EXPECT_EQ(text(format("{:#?}"_f, plain).as_bytes()),
-            "Command {\n    program: \"prog\",\n    args: [\n        \"prog\",\n        \"x\",\n    ],\n}");
+            "Command {\n    program: \"prog\",\n    args: [\n        \"prog\",\n        \"x\",\n   "
+            " ],\n}");
   Command c = Command::make("p");
   u32 groups[] = {5, 6};
   c.env_clear()
@@ -72,7 +73,8 @@ TEST(CommandDebug, AlternateFormShowsOnlyWhatIsSet) {
       "Command {\n    program: \"p\",\n    args: [\n        \"p\",\n    ],\n"
       "    env: CommandEnv {\n        clear: true,\n        vars: {\n            \"A\": Some(\n"
       "                \"1\",\n            ),\n        },\n    },\n    cwd: \"/d\",\n    uid: 1,\n"
-      "    gid: 2,\n    groups: [\n        5,\n        6,\n    ],\n    stdout: Null,\n    pgroup: 0,\n}");
+      "    gid: 2,\n    groups: [\n        5,\n        6,\n    ],\n    stdout: Null,\n    pgroup: "
+      "0,\n}");
 }
 
 TEST(CommandDebug, InspectionAndSmallForms) {
@@ -139,17 +141,20 @@ TEST(Output, CollectsBothStreamsAndTheStatus) {
   EXPECT_EQ(out.status.code().unwrap(), 3);
   EXPECT_EQ(text(out.stdout.as_slice()), "out\n");
   EXPECT_EQ(text(out.stderr.as_slice()), "err\n");
-  EXPECT_EQ(debug(out),
-            R"(Output { status: ExitStatus(unix_wait_status(768)), stdout: "out\n", stderr: "err\n" })");
+  EXPECT_EQ(
+      debug(out),
+      R"(Output { status: ExitStatus(unix_wait_status(768)), stdout: "out\n", stderr: "err\n" })");
   Output bytes = sh("printf '\\377'").output().unwrap();
-  EXPECT_EQ(debug(bytes), R"(Output { status: ExitStatus(unix_wait_status(0)), stdout: [255], stderr: "" })");
+  EXPECT_EQ(debug(bytes),
+            R"(Output { status: ExitStatus(unix_wait_status(0)), stdout: [255], stderr: "" })");
 }
 
 // Far more than a pipe holds, on both streams at once: one `poll` loop
 // drains both, so neither writer blocks for good.
 TEST(Output, LargeOutputOnBothStreamsAndAnEarlyClose) {
   for (bool fork_path : {false, true}) {
-    Command big = sh("head -c 300000 /dev/zero; head -c 200000 /dev/zero >&2; head -c 100000 /dev/zero");
+    Command big =
+        sh("head -c 300000 /dev/zero; head -c 200000 /dev/zero >&2; head -c 100000 /dev/zero");
     Output out = (fork_path ? forked(std::move(big)) : std::move(big)).output().unwrap();
     EXPECT_TRUE(out.status.success());
     EXPECT_EQ(out.stdout.len(), 400000u);
@@ -192,7 +197,8 @@ TEST(Output, ReadErrorStillReapsTheChild) {
 TEST(Child, PipesInAndOut) {
   Child c = Command::make("/bin/cat").stdin(Stdio::piped()).stdout(Stdio::piped()).spawn().unwrap();
   EXPECT_EQ(debug(c),
-            "Child { stdin: Some(ChildStdin { .. }), stdout: Some(ChildStdout { .. }), stderr: None, .. }");
+            "Child { stdin: Some(ChildStdin { .. }), stdout: Some(ChildStdout { .. }), stderr: "
+            "None, .. }");
   c.stdin.as_mut().unwrap().write_all(Str("hello\n").as_bytes()).unwrap();
   Output out = std::move(c).wait_with_output().unwrap();
   EXPECT_TRUE(out.status.success());
@@ -283,7 +289,11 @@ TEST(Groups, CountMustFitASignedInt) {
   const struct {
     usize count;
     bool fits;
-  } cases[] = {{0, true}, {65536, true}, {0x7FFF'FFFF, true}, {0x8000'0000, false}, {0xFFFF'FFFF, false},
+  } cases[] = {{0, true},
+               {65536, true},
+               {0x7FFF'FFFF, true},
+               {0x8000'0000, false},
+               {0xFFFF'FFFF, false},
                {usize(-1), false}};
   for (const auto& c : cases) EXPECT_EQ(groups_count_fits(c.count), c.fits) << c.count;
 }
@@ -305,7 +315,8 @@ bool may_set_groups() {
 // is refused without being read, and nothing starts.
 TEST(Groups, ListTooLongFailsBeforeAnythingStarts) {
   const usize count = usize(1) << 31;
-  void* reserved = mmap(nullptr, count * sizeof(u32), PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  void* reserved = mmap(nullptr, count * sizeof(u32), PROT_NONE,
+                        MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
   ASSERT_NE(reserved, MAP_FAILED);
   TempDir dir;
   const std::string marker = dir.path() + "/ran";
@@ -399,7 +410,8 @@ TEST(Spawn, NewPathIsSearchedForTheProgram) {
   removed.env_remove("PATH");
   EXPECT_TRUE(removed.status().unwrap().success());
   // The child's environment is exactly the sorted changes when cleared.
-  Output env = Command::make("/usr/bin/env").env_clear().env("B", "2").env("A", "1").output().unwrap();
+  Output env =
+      Command::make("/usr/bin/env").env_clear().env("B", "2").env("A", "1").output().unwrap();
   EXPECT_EQ(text(env.stdout.as_slice()), "A=1\nB=2\n");
 }
 
@@ -420,8 +432,8 @@ TEST(Spawn, CurrentDirectoryOnBothPaths) {
 }
 
 TEST(Exec, ReplacesTheProcessOrReturnsTheError) {
-  EXPECT_EXIT((void)sh("echo \"$A\" >&2; exit 7").env("A", "replaced").exec(), ::testing::ExitedWithCode(7),
-              "^replaced\n$");
+  EXPECT_EXIT((void)sh("echo \"$A\" >&2; exit 7").env("A", "replaced").exec(),
+              ::testing::ExitedWithCode(7), "^replaced\n$");
   EXPECT_EQ(Command::make("/nonexistent/program").exec().kind(), ErrorKind::NotFound);
   EXPECT_EQ(display(Command::make("/bin/true").arg(os(std::string("\0", 1))).exec()),
             "nul byte found in provided data");
@@ -434,7 +446,8 @@ Command writes_status_record(std::string record) {
   c.pre_exec([record]() -> io::Result<void> {
     for (int fd = 3; fd < 1024; ++fd) {
       struct stat st;
-      if (fstat(fd, &st) == 0 && S_ISFIFO(st.st_mode) && (fcntl(fd, F_GETFL) & O_ACCMODE) == O_WRONLY) {
+      if (fstat(fd, &st) == 0 && S_ISFIFO(st.st_mode) &&
+          (fcntl(fd, F_GETFL) & O_ACCMODE) == O_WRONLY) {
         (void)!write(fd, record.data(), record.size());
         _exit(0);
       }
@@ -452,7 +465,8 @@ TEST_F(StatusRecord, ProtocolViolationsPanicAfterReaping) {
             "short read on the CLOEXEC pipe");
   Command bad_footer = writes_status_record(std::string("\0\0\0\1NOPE", 8));
   EXPECT_EQ(panics_caught::panic_message([&] { (void)bad_footer.status(); }),
-            "assertion failed: `(left == right)`\n  left: `[78, 79, 80, 69]`,\n right: `[78, 79, 69, 88]`: "
+            "assertion failed: `(left == right)`\n  left: `[78, 79, 80, 69]`,\n right: `[78, 79, "
+            "69, 88]`: "
             "Validation on the CLOEXEC pipe failed: [0, 0, 0, 1, 78, 79, 80, 69]");
   int status;
   EXPECT_EQ(waitpid(-1, &status, WNOHANG), -1);  // both children were reaped
@@ -536,7 +550,8 @@ std::string this_program() {
 // Nothing the library holds open reaches the child.
 TEST(Spawn, NoLibraryDescriptorLeaks) {
   EXPECT_FALSE(LISTED_FDS);
-  Child holder = Command::make("/bin/cat").stdin(Stdio::piped()).stdout(Stdio::piped()).spawn().unwrap();
+  Child holder =
+      Command::make("/bin/cat").stdin(Stdio::piped()).stdout(Stdio::piped()).spawn().unwrap();
   for (bool fork_path : {false, true}) {
     Command c = Command::make(os(this_program()));
     c.env("QUON_PROCESS_TEST_CHILD", "list-fds").stdin(Stdio::null()).stderr(Stdio::piped());

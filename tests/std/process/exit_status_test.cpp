@@ -46,7 +46,8 @@ TEST(ExitStatus, DisplaysEveryForm) {
       {0x217F, "stopped (not terminated) by signal: 33"},
       {0xFFFF, "continued (WIFCONTINUED)"},
   };
-  for (const DisplayCase& c : cases) EXPECT_EQ(display(ExitStatus::from_raw(c.raw)), c.text) << c.raw;
+  for (const DisplayCase& c : cases)
+    EXPECT_EQ(display(ExitStatus::from_raw(c.raw)), c.text) << c.raw;
 }
 
 // The decoders agree with the C library's macros on every low word.

@@ -31,27 +31,21 @@ enum class Flavor { Array, List, Zero };
 
 inline std::string flavor_name(const ::testing::TestParamInfo<Flavor>& info) {
   switch (info.param) {
-    case Flavor::Array:
-      return "Array";
-    case Flavor::List:
-      return "List";
-    case Flavor::Zero:
-      break;
+    case Flavor::Array: return "Array";
+    case Flavor::List: return "List";
+    case Flavor::Zero: break;
   }
   return "Zero";
 }
 
 // A channel of the flavour: bounded ones hold `cap` messages.
 template <class T>
-std::pair<quon::std::sync::mpmc::Sender<T>, quon::std::sync::mpmc::Receiver<T>> make(Flavor f,
-                                                                                      usize cap = 4) {
+std::pair<quon::std::sync::mpmc::Sender<T>, quon::std::sync::mpmc::Receiver<T>> make(
+    Flavor f, usize cap = 4) {
   switch (f) {
-    case Flavor::Array:
-      return quon::std::sync::mpmc::sync_channel<T>(cap);
-    case Flavor::List:
-      return quon::std::sync::mpmc::channel<T>();
-    case Flavor::Zero:
-      break;
+    case Flavor::Array: return quon::std::sync::mpmc::sync_channel<T>(cap);
+    case Flavor::List: return quon::std::sync::mpmc::channel<T>();
+    case Flavor::Zero: break;
   }
   return quon::std::sync::mpmc::sync_channel<T>(0);
 }

@@ -41,7 +41,8 @@ TEST_F(CondvarTest, NotifyWakesTheWaiter) {
     *ready.lock().unwrap() = true;
     changed.notify_one();
   });
-  MutexGuard<bool> g = changed.wait_while(ready.lock().unwrap(), [](bool& r) { return !r; }).unwrap();
+  MutexGuard<bool> g =
+      changed.wait_while(ready.lock().unwrap(), [](bool& r) { return !r; }).unwrap();
   EXPECT_TRUE(*g);
   notifier.join();
 }
@@ -70,7 +71,8 @@ TEST_F(CondvarTest, HugeTimeoutsWaitForTheNotification) {
       *ready.lock().unwrap() = true;
       c.notify_all();
     });
-    auto [g, r] = c.wait_timeout_while(ready.lock().unwrap(), limit, [](bool& r) { return !r; }).unwrap();
+    auto [g, r] =
+        c.wait_timeout_while(ready.lock().unwrap(), limit, [](bool& r) { return !r; }).unwrap();
     EXPECT_FALSE(r.timed_out());
     EXPECT_TRUE(*g);
     notifier.join();
@@ -81,12 +83,14 @@ TEST_F(CondvarTest, WaitTimeoutWhileReportsTheCondition) {
   Mutex<int> m(0);
   Condvar c;
   Instant start = Instant::now();
-  auto [g, r] = c.wait_timeout_while(m.lock().unwrap(), SHORT, [](int& v) { return v == 0; }).unwrap();
+  auto [g, r] =
+      c.wait_timeout_while(m.lock().unwrap(), SHORT, [](int& v) { return v == 0; }).unwrap();
   EXPECT_TRUE(r.timed_out());
   EXPECT_GE(start.elapsed(), SHORT);
   *g = 1;
   // Already false: no wait at all.
-  auto [g2, r2] = c.wait_timeout_while(std::move(g), Duration::ZERO, [](int& v) { return v == 0; }).unwrap();
+  auto [g2, r2] =
+      c.wait_timeout_while(std::move(g), Duration::ZERO, [](int& v) { return v == 0; }).unwrap();
   EXPECT_FALSE(r2.timed_out());
 }
 
@@ -94,8 +98,9 @@ TEST_F(CondvarTest, SecondMutexPanics) {
   Mutex<int> a(0), b(0);
   Condvar c;
   (void)c.wait_timeout(a.lock().unwrap(), Duration::from_millis(1)).unwrap();
-  EXPECT_EQ(panic_message([&] { (void)c.wait_timeout(b.lock().unwrap(), Duration::from_millis(1)); }),
-            "attempted to use a condition variable with two mutexes");
+  EXPECT_EQ(
+      panic_message([&] { (void)c.wait_timeout(b.lock().unwrap(), Duration::from_millis(1)); }),
+      "attempted to use a condition variable with two mutexes");
   // The guard went with the unwinding, poisoning its mutex.
   EXPECT_TRUE(b.is_poisoned());
   b.clear_poison();
@@ -126,7 +131,9 @@ TEST_F(CondvarTest, PoisonedMutexComesBackAsPoisonError) {
   std::atomic<bool> done{false};
   std::thread notifier([&] {
     while (!done.load()) {
-      { auto held = m.lock(); }  // poisoned, but taken: the waiter is asleep
+      {
+        auto held = m.lock();
+      }  // poisoned, but taken: the waiter is asleep
       c.notify_one();
     }
   });
@@ -166,7 +173,10 @@ TEST_F(CondvarTest, ProducersAndConsumersUnderTimeouts) {
           g->items.push_back(p * ITEMS + i);
           g->produced += 1;
         }
-        if (i % 2) more.notify_one(); else more.notify_all();
+        if (i % 2)
+          more.notify_one();
+        else
+          more.notify_all();
       }
     });
   for (int c = 0; c < CONSUMERS; ++c)

@@ -41,7 +41,8 @@ TEST_F(LazyLockTest, PanickingInitialiserPoisonsForever) {
   LazyLock<int> lazy([]() -> int { boom(); });
   EXPECT_EQ(panic_message([&] { (void)*lazy; }), "boom");
   EXPECT_EQ(panic_message([&] { (void)*lazy; }), "Lazy instance has previously been poisoned");
-  EXPECT_EQ(panic_message([&] { (void)lazy.force(); }), "Lazy instance has previously been poisoned");
+  EXPECT_EQ(panic_message([&] { (void)lazy.force(); }),
+            "Lazy instance has previously been poisoned");
 }
 
 TEST_F(LazyLockTest, DebugForms) {

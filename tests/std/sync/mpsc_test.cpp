@@ -20,12 +20,12 @@ using quon::Duration;
 using quon::std::time::Instant;
 namespace mpmc = quon::std::sync::mpmc;
 namespace mpsc = quon::std::sync::mpsc;
+using mpmc::SendTimeoutError;
 using mpsc::RecvError;
 using mpsc::RecvTimeoutError;
 using mpsc::SendError;
 using mpsc::TryRecvError;
 using mpsc::TrySendError;
-using mpmc::SendTimeoutError;
 using sync_test::debug;
 using sync_test::display;
 using sync_test::panic_message;
@@ -58,8 +58,8 @@ TEST(ChannelErrors, DisplayAndDebugForms) {
        debug(TrySendError<int>(TrySendError<int>::Full, 1)), "sending on a full channel",
        "Full(..)"},
       {display(TrySendError<int>(TrySendError<int>::Disconnected, 1)),
-       debug(TrySendError<int>(TrySendError<int>::Disconnected, 1)),
-       "sending on a closed channel", "Disconnected(..)"},
+       debug(TrySendError<int>(TrySendError<int>::Disconnected, 1)), "sending on a closed channel",
+       "Disconnected(..)"},
       {display(SendTimeoutError<int>(SendTimeoutError<int>::Timeout, 1)),
        debug(SendTimeoutError<int>(SendTimeoutError<int>::Timeout, 1)),
        "timed out waiting on send operation", "SendTimeoutError(..)"},

@@ -45,7 +45,8 @@ TEST_F(OnceLockTest, GetOrInitStoresOnce) {
 
 TEST_F(OnceLockTest, FailedTryInitLeavesTheCellOpen) {
   OnceLock<int> cell;
-  auto failed = cell.get_or_try_init([]() -> Result<int, String> { return Err(String::from("no")); });
+  auto failed =
+      cell.get_or_try_init([]() -> Result<int, String> { return Err(String::from("no")); });
   ASSERT_TRUE(failed.is_err());
   EXPECT_EQ(str(failed.unwrap_err().as_str()), "no");
   EXPECT_TRUE(cell.get().is_none());
@@ -53,7 +54,8 @@ TEST_F(OnceLockTest, FailedTryInitLeavesTheCellOpen) {
   auto ok = cell.get_or_try_init([]() -> Result<int, String> { return Ok(7); });
   ASSERT_TRUE(ok.is_ok());
   EXPECT_EQ(*ok.unwrap(), 7);
-  auto later = cell.get_or_try_init([]() -> Result<int, String> { return Err(String::from("late")); });
+  auto later =
+      cell.get_or_try_init([]() -> Result<int, String> { return Err(String::from("late")); });
   EXPECT_EQ(*later.unwrap(), 7);  // full: the function does not run
 }
 

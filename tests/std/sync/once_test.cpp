@@ -76,7 +76,8 @@ TEST_F(OnceTest, PanicPoisonsAndWakesTheWaiters) {
   while (!running.load()) std::this_thread::yield();
   std::vector<std::thread> waiters;
   for (int i = 0; i < WAITERS; ++i)
-    waiters.emplace_back([&, i] { waiter_panics[i] = panic_message([&] { once.call_once([] {}); }); });
+    waiters.emplace_back(
+        [&, i] { waiter_panics[i] = panic_message([&] { once.call_once([] {}); }); });
   runner.join();
   for (auto& w : waiters) w.join();
   for (auto& p : waiter_panics) EXPECT_EQ(p, POISONED);
@@ -112,9 +113,8 @@ TEST_F(OnceTest, PoisonPanicReportsTheCaller) {
   Once once;
   once.call_once_force([](OnceState& s) { s.poison(); });
   std::string where;
-  quon::std::panicking::set_hook([&](const quon::core::panic::PanicInfo& info) {
-    where = display(info.location().unwrap());
-  });
+  quon::std::panicking::set_hook(
+      [&](const quon::core::panic::PanicInfo& info) { where = display(info.location().unwrap()); });
   int line = __LINE__ + 1;
   (void)panic_message([&] { once.call_once([] {}); });
   EXPECT_EQ(where, "tests/std/sync/once_test.cpp:" + std::to_string(line) + ":43");

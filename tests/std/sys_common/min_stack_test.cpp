@@ -50,12 +50,9 @@ TEST_F(MinStackDeathTest, ANumberIsTheStackAnythingElseTwoMebibytes) {
     const char* value;
     const char* reported;
   } cases[] = {
-      {nullptr, "stack 2097152 min 2097152\n"},
-      {"", "stack 2097152 min 2097152\n"},
-      {"abc", "stack 2097152 min 2097152\n"},
-      {"-5", "stack 2097152 min 2097152\n"},
-      {"\xff\x31", "stack 2097152 min 2097152\n"},
-      {"1048576", "stack 1048576 min 1048576\n"},
+      {nullptr, "stack 2097152 min 2097152\n"},    {"", "stack 2097152 min 2097152\n"},
+      {"abc", "stack 2097152 min 2097152\n"},      {"-5", "stack 2097152 min 2097152\n"},
+      {"\xff\x31", "stack 2097152 min 2097152\n"}, {"1048576", "stack 1048576 min 1048576\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.value == nullptr ? "unset" : c.value);

@@ -111,11 +111,9 @@ TEST(Park, AnUnparkRacingAnExpiryLeavesNoStraySignal) {
     while (!ready.load(std::memory_order_acquire)) std::this_thread::yield();
     std::minstd_rand rng(5);
     for (int r = 1; r <= ROUNDS; ++r) {
-      while (round.load(std::memory_order_acquire) != r) {
-      }
+      while (round.load(std::memory_order_acquire) != r) {}
       u64 aim = started_at.load() + took.load() - rng() % 12'000;
-      while (Instant::now().ticks() < aim) {
-      }
+      while (Instant::now().ticks() < aim) {}
       subject_handle.unwrap().unpark();
       unparked.store(r, std::memory_order_release);
     }
@@ -129,8 +127,7 @@ TEST(Park, AnUnparkRacingAnExpiryLeavesNoStraySignal) {
     park_timeout(Duration::from_nanos(LIMIT_NS));
     u64 elapsed = u64(start.elapsed().as_nanos());
     if (elapsed >= LIMIT_NS) took.store((took.load() * 7 + elapsed) / 8);
-    while (unparked.load(std::memory_order_acquire) != r) {
-    }
+    while (unparked.load(std::memory_order_acquire) != r) {}
     current().unpark();  // whatever token is left, there is one now
     park();
     Instant check = Instant::now();

@@ -60,7 +60,9 @@ std::vector<std::string> names(detect::cache::Initializer set) {
   return out;
 }
 
-std::vector<std::string> detect_on(const ScriptedCpu& cpu) { return names(detect::os::detect_features(cpu)); }
+std::vector<std::string> detect_on(const ScriptedCpu& cpu) {
+  return names(detect::os::detect_features(cpu));
+}
 
 using Names = std::vector<std::string>;
 
@@ -80,13 +82,13 @@ TEST(DetectFeatures, EachUnconditionalBit) {
     const char* feature;
   };
   const Case cases[] = {
-      {1, 0, 2, 0, "sse3"},     {1, 0, 2, 1, "pclmulqdq"}, {1, 0, 2, 9, "ssse3"},
-      {1, 0, 2, 13, "cmpxchg16b"}, {1, 0, 2, 19, "sse4.1"}, {1, 0, 2, 20, "sse4.2"},
-      {1, 0, 2, 23, "popcnt"},  {1, 0, 2, 25, "aes"},      {1, 0, 2, 29, "f16c"},
-      {1, 0, 2, 30, "rdrand"},  {1, 0, 3, 4, "tsc"},       {1, 0, 3, 23, "mmx"},
-      {1, 0, 3, 24, "fxsr"},    {1, 0, 3, 25, "sse"},      {1, 0, 3, 26, "sse2"},
-      {7, 0, 1, 3, "bmi1"},     {7, 0, 1, 8, "bmi2"},      {7, 0, 1, 11, "rtm"},
-      {7, 0, 1, 18, "rdseed"},  {7, 0, 1, 19, "adx"},      {7, 0, 1, 29, "sha"},
+      {1, 0, 2, 0, "sse3"},           {1, 0, 2, 1, "pclmulqdq"}, {1, 0, 2, 9, "ssse3"},
+      {1, 0, 2, 13, "cmpxchg16b"},    {1, 0, 2, 19, "sse4.1"},   {1, 0, 2, 20, "sse4.2"},
+      {1, 0, 2, 23, "popcnt"},        {1, 0, 2, 25, "aes"},      {1, 0, 2, 29, "f16c"},
+      {1, 0, 2, 30, "rdrand"},        {1, 0, 3, 4, "tsc"},       {1, 0, 3, 23, "mmx"},
+      {1, 0, 3, 24, "fxsr"},          {1, 0, 3, 25, "sse"},      {1, 0, 3, 26, "sse2"},
+      {7, 0, 1, 3, "bmi1"},           {7, 0, 1, 8, "bmi2"},      {7, 0, 1, 11, "rtm"},
+      {7, 0, 1, 18, "rdseed"},        {7, 0, 1, 19, "adx"},      {7, 0, 1, 29, "sha"},
       {0x80000001, 0, 2, 5, "lzcnt"},
   };
   for (const Case& k : cases) {
@@ -145,11 +147,11 @@ TEST(DetectFeatures, Avx512NeedsTheWideState) {
   u32 c7 = bit(1) | bit(6) | bit(8) | bit(9) | bit(10) | bit(11) | bit(12) | bit(14);
   cpu.leaves[{7, 0}] = {1, b7, c7, bit(8)};
   cpu.leaves[{7, 1}] = {bit(5), 0, 0, 0};
-  const Names all = {"avx",         "avx512f",        "avx512cd",     "avx512er",
-                     "avx512pf",    "avx512bw",       "avx512dq",     "avx512vl",
-                     "avx512ifma",  "avx512vbmi",     "avx512vpopcntdq", "avx512vbmi2",
-                     "avx512gfni",  "avx512vaes",     "avx512vpclmulqdq", "avx512vnni",
-                     "avx512bitalg", "avx512bf16",    "avx512vp2intersect", "xsave"};
+  const Names all = {"avx",          "avx512f",    "avx512cd",           "avx512er",
+                     "avx512pf",     "avx512bw",   "avx512dq",           "avx512vl",
+                     "avx512ifma",   "avx512vbmi", "avx512vpopcntdq",    "avx512vbmi2",
+                     "avx512gfni",   "avx512vaes", "avx512vpclmulqdq",   "avx512vnni",
+                     "avx512bitalg", "avx512bf16", "avx512vp2intersect", "xsave"};
   cpu.xcr0 = AVX512_STATE;
   EXPECT_EQ(detect_on(cpu), all);
   // Each of the opmask and the two upper-state bits is needed.
@@ -173,8 +175,8 @@ TEST(DetectFeatures, VendorRules) {
     cpu.leaves[{0x80000001, 0}] = {0, 0, bit(21) | bit(6), 0};
     cpu.leaves[{7, 0}] = {0, bit(3) | bit(8), 0, 0};
     std::string v = vendor;
-    Names expected = v == "GenuineIntel" ? Names{}                      // bmi without avx is a lie
-                     : v == "CentaurHauls" ? Names{"bmi1", "bmi2"}      // no tbm, sse4a rules
+    Names expected = v == "GenuineIntel"   ? Names{}                // bmi without avx is a lie
+                     : v == "CentaurHauls" ? Names{"bmi1", "bmi2"}  // no tbm, sse4a rules
                                            : Names{"sse4a", "bmi1", "bmi2", "tbm"};
     EXPECT_EQ(detect_on(cpu), expected) << vendor;
   }
@@ -258,7 +260,8 @@ TEST(Features, AgreeWithTheCompilerOnThisMachine) {
   // GCC reports these without the 512-bit state; ours are their AVX-512 forms.
   EXPECT_EQ(detect::check_for(Feature::avx512gfni), avx512 && __builtin_cpu_supports("gfni"));
   EXPECT_EQ(detect::check_for(Feature::avx512vaes), avx512 && __builtin_cpu_supports("vaes"));
-  EXPECT_EQ(detect::check_for(Feature::avx512vpclmulqdq), avx512 && __builtin_cpu_supports("vpclmulqdq"));
+  EXPECT_EQ(detect::check_for(Feature::avx512vpclmulqdq),
+            avx512 && __builtin_cpu_supports("vpclmulqdq"));
   // The cache holds what a fresh detection finds.
   detect::cache::Initializer fresh = detect::os::detect_features(detect::os::hardware());
   EXPECT_EQ(detect::cache::CACHE[0].load(), fresh.word(0));
@@ -277,15 +280,16 @@ TEST(Features, ThreadsRacingOnTheFirstTestAgree) {
   for (int t = 0; t < THREADS; ++t)
     threads.emplace_back([&, t] {
       ready.fetch_add(1);
-      while (ready.load() < THREADS) {
-      }
+      while (ready.load() < THREADS) {}
       for (u32 i = 0; i < detect::arch::x86::FEATURE_COUNT; ++i)
-        seen[t].push_back(detect::check_for(static_cast<Feature>((i + t * 7) % detect::arch::x86::FEATURE_COUNT)));
+        seen[t].push_back(detect::check_for(
+            static_cast<Feature>((i + t * 7) % detect::arch::x86::FEATURE_COUNT)));
     });
   for (std::thread& t : threads) t.join();
   for (int t = 0; t < THREADS; ++t)
     for (u32 i = 0; i < detect::arch::x86::FEATURE_COUNT; ++i)
-      EXPECT_EQ(seen[t][i], expected.test((i + t * 7) % detect::arch::x86::FEATURE_COUNT)) << t << " " << i;
+      EXPECT_EQ(seen[t][i], expected.test((i + t * 7) % detect::arch::x86::FEATURE_COUNT))
+          << t << " " << i;
   EXPECT_EQ(detect::cache::CACHE[0].load(), expected.word(0));
   EXPECT_EQ(detect::cache::CACHE[1].load(), expected.word(1));
 }

@@ -107,7 +107,8 @@ class RangeIter : public core::iter::RangeFor<RangeIter<K, V, KRef, VRef>, Ref<K
  public:
   using Item = Ref<KRef, VRef>;
 
-  RangeIter(LeafNode<K, V>* root, usize height, usize length) : root_(root), height_(height), length_(length) {}
+  RangeIter(LeafNode<K, V>* root, usize height, usize length)
+      : root_(root), height_(height), length_(length) {}
 
   Option<Item> next() {
     if (length_ == 0) return None;
@@ -175,7 +176,10 @@ class IntoIter : public core::iter::RangeFor<IntoIter<K, V>, KeyValue<K, V>> {
   using Item = KeyValue<K, V>;
 
   IntoIter(IntoIter&& other)
-      : root_(other.root_), height_(other.height_), length_(other.length_), front_(other.front_),
+      : root_(other.root_),
+        height_(other.height_),
+        length_(other.length_),
+        front_(other.front_),
         back_(other.back_) {
     other.root_ = nullptr;
     other.length_ = 0;
@@ -202,7 +206,8 @@ class IntoIter : public core::iter::RangeFor<IntoIter<K, V>, KeyValue<K, V>> {
 
  private:
   friend class BTreeMap<K, V>;
-  IntoIter(LeafNode<K, V>* root, usize height, usize length) : root_(root), height_(height), length_(length) {}
+  IntoIter(LeafNode<K, V>* root, usize height, usize length)
+      : root_(root), height_(height), length_(length) {}
 
   LeafEdge<K, V>& front_edge() {
     if (front_.node == nullptr) front_ = {N::first_leaf(root_, height_), 0};
@@ -446,7 +451,8 @@ class BTreeMap {
       Leaf* parent_right = &N::new_internal()->data;
       Up next;
       N::split(parent, height, psp.middle, parent_right, next.key.ptr(), next.val.ptr());
-      N::insert_fit(psp.into_left ? parent : parent_right, psp.insert_idx, up.key.value, up.val.value, right);
+      N::insert_fit(psp.into_left ? parent : parent_right, psp.insert_idx, up.key.value,
+                    up.val.value, right);
       up.key.value = ::std::move(next.key.value);
       up.val.value = ::std::move(next.val.value);
       left = parent;
@@ -466,7 +472,8 @@ class BTreeMap {
       Leaf* leaf = N::last_leaf(N::edge(node, idx), height - 1);
       core::mem::MaybeUninit<K> pred_key;
       core::mem::MaybeUninit<V> pred_val;
-      LeafEdge<K, V> pos = remove_leaf_kv(leaf, leaf->len - 1u, pred_key.ptr(), pred_val.ptr(), emptied_root);
+      LeafEdge<K, V> pos =
+          remove_leaf_kv(leaf, leaf->len - 1u, pred_key.ptr(), pred_val.ptr(), emptied_root);
       // The pair to remove is the next one after `pos`; rebalancing may have
       // moved it.
       Leaf* n = pos.node;
@@ -579,7 +586,8 @@ class BTreeMap<K, V>::VacantEntry {
 
  private:
   friend class BTreeMap;
-  VacantEntry(BTreeMap* map, K&& key, Found place) : map_(map), key_(::std::move(key)), place_(place) {}
+  VacantEntry(BTreeMap* map, K&& key, Found place)
+      : map_(map), key_(::std::move(key)), place_(place) {}
   BTreeMap* map_;
   K key_;
   Found place_;
@@ -597,7 +605,9 @@ class BTreeMap<K, V>::OccupiedEntry {
     get() = ::std::move(value);
     return old;
   }
-  KeyValue<K, V> remove_entry() && { return map_->remove_kv(place_.node, place_.height, place_.idx); }
+  KeyValue<K, V> remove_entry() && {
+    return map_->remove_kv(place_.node, place_.height, place_.idx);
+  }
   V remove() && { return ::std::move(*this).remove_entry().value; }
 
  private:
@@ -684,7 +694,8 @@ void BTreeMap<K, V>::check_invariants() const {
   usize count = 0;
   const K* previous = nullptr;
   auto walk = [&](auto& self, const Leaf* n, usize height) -> void {
-    if (n != root_ && (n->len < MIN_LEN || n->len > CAPACITY)) fail("a node's length is out of range");
+    if (n != root_ && (n->len < MIN_LEN || n->len > CAPACITY))
+      fail("a node's length is out of range");
     if (n == root_ && height > 0 && n->len == 0) fail("an internal root is empty");
     for (usize i = 0; i <= n->len; ++i) {
       if (height > 0) {

@@ -97,7 +97,9 @@ struct Node {
 
   static Internal* internal(Leaf* n) { return reinterpret_cast<Internal*>(n); }
   static Leaf** edges(Leaf* n) { return internal(n)->edges; }
-  static Leaf* edge(const Leaf* n, usize i) { return reinterpret_cast<const Internal*>(n)->edges[i]; }
+  static Leaf* edge(const Leaf* n, usize i) {
+    return reinterpret_cast<const Internal*>(n)->edges[i];
+  }
 
   // Makes edge `i` of `n` know where it hangs.
   static void correct_parent_link(Leaf* n, usize i) {

@@ -254,7 +254,7 @@ struct CountNotUnsigned {
 // What a count argument may be: an unsigned integer no wider than `usize`.
 template <class T>
 inline constexpr bool IS_COUNT =
-    ::std::is_integral_v<T>&& ::std::is_unsigned_v<T> && !::std::is_same_v<T, bool> &&
+    ::std::is_integral_v<T> && ::std::is_unsigned_v<T> && !::std::is_same_v<T, bool> &&
     !::std::is_same_v<T, char8_t> && !::std::is_same_v<T, char16_t> &&
     !::std::is_same_v<T, char32_t> && sizeof(T) <= sizeof(usize);
 

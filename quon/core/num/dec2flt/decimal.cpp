@@ -227,7 +227,7 @@ Decimal parse_decimal(Slice<const u8> span) {
     point += negative ? -exponent : exponent;
   }
   constexpr i64 POINT_LIMIT = i64(1) << 30;  // far beyond any value that is not 0 or infinite
-  d.point_pos = static_cast<i32>(point < -POINT_LIMIT ? -POINT_LIMIT
+  d.point_pos = static_cast<i32>(point < -POINT_LIMIT  ? -POINT_LIMIT
                                  : point > POINT_LIMIT ? POINT_LIMIT
                                                        : point);
   for (usize i = d.digit_count; i < Decimal::MAX_DIGITS_WITHOUT_OVERFLOW; ++i) d.digits[i] = 0;

@@ -32,8 +32,8 @@ QUON_INLINE Product full_multiplication(u64 a, u64 b) {
 inline Product compute_product_approx(i64 q, u64 w, usize precision) {
   u64 mask = precision < 64 ? 0xFFFFFFFFFFFFFFFF >> precision : 0xFFFFFFFFFFFFFFFF;
   usize index = static_cast<usize>(q - table::SMALLEST_POWER_OF_FIVE);
-  auto entries = Slice<const u64[2]>::from_raw_parts(table::POWER_OF_FIVE_128,
-                                                     table::POWER_OF_FIVE_COUNT);
+  auto entries =
+      Slice<const u64[2]>::from_raw_parts(table::POWER_OF_FIVE_128, table::POWER_OF_FIVE_COUNT);
   const u64(&entry)[2] = entries[index];
   Product first = full_multiplication(w, entry[0]);
   if ((first.hi & mask) == mask) {

@@ -18,7 +18,8 @@ BiasedFp parse_long_mantissa(Slice<const u8> span) {
   constexpr usize MAX_SHIFT = 60;
   // floor(n * log2(10)): the largest shift that keeps a value with n digits
   // before the point at 1 or more.
-  constexpr u8 POWERS[19] = {0, 3, 6, 9, 13, 16, 19, 23, 26, 29, 33, 36, 39, 43, 46, 49, 53, 56, 59};
+  constexpr u8 POWERS[19] = {0,  3,  6,  9,  13, 16, 19, 23, 26, 29,
+                             33, 36, 39, 43, 46, 49, 53, 56, 59};
   auto get_shift = [&](usize n) -> usize { return n < 19 ? POWERS[n] : MAX_SHIFT; };
   const BiasedFp fp_zero = BiasedFp::zero_pow2(0);
   const BiasedFp fp_inf = BiasedFp::zero_pow2(R::INFINITE_POWER);

@@ -109,14 +109,10 @@ struct Debug<core::num::flt2dec::decoder::FullDecoded> {
   static Result fmt(const core::num::flt2dec::decoder::FullDecoded& d, Formatter& f) {
     using Kind = core::num::flt2dec::decoder::FullDecoded::Kind;
     switch (d.kind) {
-      case Kind::Nan:
-        return f.write_str("Nan");
-      case Kind::Infinite:
-        return f.write_str("Infinite");
-      case Kind::Zero:
-        return f.write_str("Zero");
-      case Kind::Finite:
-        break;
+      case Kind::Nan: return f.write_str("Nan");
+      case Kind::Infinite: return f.write_str("Infinite");
+      case Kind::Zero: return f.write_str("Zero");
+      case Kind::Finite: break;
     }
     return f.debug_tuple_field1_finish("Finite", d.finite);
   }

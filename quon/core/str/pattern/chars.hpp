@@ -122,8 +122,8 @@ struct Pattern<Char[N]> : ByStepping<Char[N], MultiCharEqSearcher<CharArrayEq<N>
 // Any callable `bool(Char)`: a lambda, a function or a function object. The
 // searcher keeps its own copy.
 template <class F>
-requires(::std::is_invocable_r_v<bool, F&, Char>) struct Pattern<F>
-    : ByStepping<F, MultiCharEqSearcher<::std::decay_t<F>>> {
+  requires(::std::is_invocable_r_v<bool, F&, Char>)
+struct Pattern<F> : ByStepping<F, MultiCharEqSearcher<::std::decay_t<F>>> {
   static MultiCharEqSearcher<::std::decay_t<F>> into_searcher(const F& predicate, Str haystack) {
     return {predicate, haystack};
   }

@@ -29,9 +29,7 @@ using PatternOf = Pattern<::std::remove_cv_t<P>>;
 
 // A type that can be searched for.
 template <class P>
-concept IsPattern = requires {
-  typename PatternOf<P>::Searcher;
-};
+concept IsPattern = requires { typename PatternOf<P>::Searcher; };
 
 // A pattern whose matches are the same whichever end the search starts from,
 // so that one search may advance from both ends at once.

@@ -114,7 +114,11 @@ class Split : public RangeFor<Split<P>, Str> {
  public:
   explicit Split(SplitInternal<P> inner) : inner_(::std::move(inner)) {}
   Option<Str> next() { return inner_.next(); }
-  Option<Str> next_back() requires DoubleEndedPattern<P> { return inner_.next_back(); }
+  Option<Str> next_back()
+    requires DoubleEndedPattern<P>
+  {
+    return inner_.next_back();
+  }
   // What is left of the haystack, `None` once used up.
   Option<Str> remainder() const { return inner_.remainder(); }
 
@@ -128,7 +132,11 @@ class RSplit : public RangeFor<RSplit<P>, Str> {
  public:
   explicit RSplit(SplitInternal<P> inner) : inner_(::std::move(inner)) {}
   Option<Str> next() { return inner_.next_back(); }
-  Option<Str> next_back() requires DoubleEndedPattern<P> { return inner_.next(); }
+  Option<Str> next_back()
+    requires DoubleEndedPattern<P>
+  {
+    return inner_.next();
+  }
   Option<Str> remainder() const { return inner_.remainder(); }
 
  private:
@@ -141,7 +149,11 @@ class SplitInclusive : public RangeFor<SplitInclusive<P>, Str> {
  public:
   explicit SplitInclusive(SplitInternal<P> inner) : inner_(::std::move(inner)) {}
   Option<Str> next() { return inner_.next_inclusive(); }
-  Option<Str> next_back() requires DoubleEndedPattern<P> { return inner_.next_back_inclusive(); }
+  Option<Str> next_back()
+    requires DoubleEndedPattern<P>
+  {
+    return inner_.next_back_inclusive();
+  }
   Option<Str> remainder() const { return inner_.remainder(); }
 
  private:
@@ -222,7 +234,11 @@ class Matches : public RangeFor<Matches<P>, Str> {
  public:
   explicit Matches(MatchesInternal<P> inner) : inner_(::std::move(inner)) {}
   Option<Str> next() { return inner_.next_text(); }
-  Option<Str> next_back() requires DoubleEndedPattern<P> { return inner_.next_back_text(); }
+  Option<Str> next_back()
+    requires DoubleEndedPattern<P>
+  {
+    return inner_.next_back_text();
+  }
 
  private:
   MatchesInternal<P> inner_;
@@ -234,7 +250,11 @@ class RMatches : public RangeFor<RMatches<P>, Str> {
  public:
   explicit RMatches(MatchesInternal<P> inner) : inner_(::std::move(inner)) {}
   Option<Str> next() { return inner_.next_back_text(); }
-  Option<Str> next_back() requires DoubleEndedPattern<P> { return inner_.next_text(); }
+  Option<Str> next_back()
+    requires DoubleEndedPattern<P>
+  {
+    return inner_.next_text();
+  }
 
  private:
   MatchesInternal<P> inner_;
@@ -246,7 +266,11 @@ class MatchIndices : public RangeFor<MatchIndices<P>, MatchIndex> {
  public:
   explicit MatchIndices(MatchesInternal<P> inner) : inner_(::std::move(inner)) {}
   Option<MatchIndex> next() { return inner_.next(); }
-  Option<MatchIndex> next_back() requires DoubleEndedPattern<P> { return inner_.next_back(); }
+  Option<MatchIndex> next_back()
+    requires DoubleEndedPattern<P>
+  {
+    return inner_.next_back();
+  }
 
  private:
   MatchesInternal<P> inner_;
@@ -258,7 +282,11 @@ class RMatchIndices : public RangeFor<RMatchIndices<P>, MatchIndex> {
  public:
   explicit RMatchIndices(MatchesInternal<P> inner) : inner_(::std::move(inner)) {}
   Option<MatchIndex> next() { return inner_.next_back(); }
-  Option<MatchIndex> next_back() requires DoubleEndedPattern<P> { return inner_.next(); }
+  Option<MatchIndex> next_back()
+    requires DoubleEndedPattern<P>
+  {
+    return inner_.next();
+  }
 
  private:
   MatchesInternal<P> inner_;

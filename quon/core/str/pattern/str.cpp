@@ -255,8 +255,7 @@ SearchStep StrSearcher::next() {
 // The vector filter finds the leftmost match at or after `position`, as Two-Way
 // would; Two-Way takes over where the filter gives up, with no prefix known.
 Option<Span> StrSearcher::next_match() {
-  if (needle_.is_empty())
-    return next_of_kind(SearchStep::Kind::Match, [this] { return next(); });
+  if (needle_.is_empty()) return next_of_kind(SearchStep::Kind::Match, [this] { return next(); });
   TwoWaySearcher& t = two_way_;
   const u8* pat = needle_.as_ptr();
   usize n = needle_.len(), m = haystack_.len();

@@ -11,7 +11,8 @@ namespace quon::core::unicode::unicode_data {
 // Whether `c` is in the set the four tables encode: the block's row, the
 // word's index in it, then the word, stored or derived from a stored one.
 template <class Index, usize BLOCKS, usize ROWS, usize CANONICAL, usize DERIVED>
-constexpr bool bitset_search(u32 c, const u8 (&chunk_map)[BLOCKS], const Index (&index_chunks)[ROWS][16],
+constexpr bool bitset_search(u32 c, const u8 (&chunk_map)[BLOCKS],
+                             const Index (&index_chunks)[ROWS][16],
                              const u64 (&canonical)[CANONICAL], const u8 (&derived)[DERIVED][2]) {
   usize block = c / 1024;
   if (block >= BLOCKS) return false;

@@ -22,7 +22,8 @@ Mapping search(Char c, const CaseMapping (&table)[N]) {
   }
   if (at->key != code) return {{c, {}, {}}};
   const u32* m = at->mapped;
-  return {{Char::from_u32_unchecked(m[0]), Char::from_u32_unchecked(m[1]), Char::from_u32_unchecked(m[2])}};
+  return {{Char::from_u32_unchecked(m[0]), Char::from_u32_unchecked(m[1]),
+           Char::from_u32_unchecked(m[2])}};
 }
 
 // Two reads for most characters; the sorted table for the rest.

@@ -24,13 +24,15 @@ QUON_EXPORT Mapping to_upper_table(Char c);
 
 inline Mapping to_lower(Char c) {
   u32 code = c.to_u32();
-  if (code < 0x80) return {{Char::from_u32_unchecked(code - 'A' < 26 ? code | 0x20 : code), {}, {}}};
+  if (code < 0x80)
+    return {{Char::from_u32_unchecked(code - 'A' < 26 ? code | 0x20 : code), {}, {}}};
   return to_lower_table(c);
 }
 
 inline Mapping to_upper(Char c) {
   u32 code = c.to_u32();
-  if (code < 0x80) return {{Char::from_u32_unchecked(code - 'a' < 26 ? code & ~0x20u : code), {}, {}}};
+  if (code < 0x80)
+    return {{Char::from_u32_unchecked(code - 'a' < 26 ? code & ~0x20u : code), {}, {}}};
   return to_upper_table(c);
 }
 

@@ -23,7 +23,9 @@ _Unwind_Reason_Code trace_fn(_Unwind_Context* context, void* arg) {
 
 }  // namespace
 
-void* Frame::symbol_address() const { return ip_ == nullptr ? nullptr : _Unwind_FindEnclosingFunction(ip_); }
+void* Frame::symbol_address() const {
+  return ip_ == nullptr ? nullptr : _Unwind_FindEnclosingFunction(ip_);
+}
 
 void trace_unsynchronized(TraceFn f, void* data) {
   Walk walk{f, data};

@@ -43,8 +43,9 @@ QUON_EXPORT void trace_unsynchronized(TraceFn f, void* data);
 
 template <class F>
 void trace_unsynchronized(F&& f) {
-  trace_unsynchronized([](void* data, const Frame& frame) { return (*static_cast<F*>(data))(frame); },
-                       static_cast<void*>(&f));
+  trace_unsynchronized(
+      [](void* data, const Frame& frame) { return (*static_cast<F*>(data))(frame); },
+      static_cast<void*>(&f));
 }
 
 }  // namespace quon::std::backtrace_impl::backtrace::libunwind

@@ -20,13 +20,17 @@ struct Crc32Table {
 constexpr Crc32Table CRC32;
 
 void append(Vec<u8>& out, const char* text) {
-  out.extend_from_slice(Slice<const u8>::from_raw_parts(reinterpret_cast<const u8*>(text), ::strlen(text)));
+  out.extend_from_slice(
+      Slice<const u8>::from_raw_parts(reinterpret_cast<const u8*>(text), ::strlen(text)));
 }
-void append(Vec<u8>& out, Bytes b) { out.extend_from_slice(Slice<const u8>::from_raw_parts(b.ptr, b.len)); }
+void append(Vec<u8>& out, Bytes b) {
+  out.extend_from_slice(Slice<const u8>::from_raw_parts(b.ptr, b.len));
+}
 
 bool same_bytes(Option<Bytes> a, Option<Bytes> b) {
   return a.is_some() && b.is_some() && a.unwrap_unchecked().len == b.unwrap_unchecked().len &&
-         ::memcmp(a.unwrap_unchecked().ptr, b.unwrap_unchecked().ptr, a.unwrap_unchecked().len) == 0;
+         ::memcmp(a.unwrap_unchecked().ptr, b.unwrap_unchecked().ptr, a.unwrap_unchecked().len) ==
+             0;
 }
 
 Option<Mmap> by_build_id(Bytes id) {

@@ -3,8 +3,8 @@
 // The demangler object taken from the toolchain's support library; its
 // callback form writes pieces as it goes and allocates nothing.
 extern "C" int __gcclibcxx_demangle_callback(const char* mangled,
-                                            void (*callback)(const char*, ::size_t, void*),
-                                            void* opaque);
+                                             void (*callback)(const char*, ::size_t, void*),
+                                             void* opaque);
 
 namespace quon::std::backtrace_impl::symbolize::demangle {
 
@@ -19,7 +19,8 @@ Option<String> demangle(Slice<const u8> name) {
         Slice<const u8>::from_raw_parts(reinterpret_cast<const u8*>(piece), len));
   };
   // Text written before a failure is a fragment, not a name.
-  if (__gcclibcxx_demangle_callback(reinterpret_cast<const char*>(text.as_ptr()), append, &out) != 0)
+  if (__gcclibcxx_demangle_callback(reinterpret_cast<const char*>(text.as_ptr()), append, &out) !=
+      0)
     return None;
   Result<String, alloc::string::FromUtf8Error> valid = String::from_utf8(::std::move(out));
   if (valid.is_err()) return None;

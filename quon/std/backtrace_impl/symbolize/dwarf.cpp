@@ -73,25 +73,32 @@ struct Value {
 
 bool is_constant(u16 form) {
   switch (form) {
-    case FORM_DATA1: case FORM_DATA2: case FORM_DATA4: case FORM_DATA8: case FORM_UDATA:
-    case FORM_SDATA: case FORM_IMPLICIT_CONST: return true;
+    case FORM_DATA1:
+    case FORM_DATA2:
+    case FORM_DATA4:
+    case FORM_DATA8:
+    case FORM_UDATA:
+    case FORM_SDATA:
+    case FORM_IMPLICIT_CONST: return true;
     default: return false;
   }
 }
 
 void join_path(Vec<u8>& out, Bytes part) {
   if (part.is_empty()) return;
-  if (part.ptr[0] == '/') out.clear();
-  else if (!out.is_empty() && out.as_slice()[out.len() - 1] != '/') out.push('/');
+  if (part.ptr[0] == '/')
+    out.clear();
+  else if (!out.is_empty() && out.as_slice()[out.len() - 1] != '/')
+    out.push('/');
   out.extend_from_slice(Slice<const u8>::from_raw_parts(part.ptr, part.len));
 }
 
 }  // namespace
 
 struct Unit {
-  u64 offset = 0;   // of its header in .debug_info
-  u64 end = 0;      // offset just past it
-  u64 dies = 0;     // offset of its first entry
+  u64 offset = 0;  // of its header in .debug_info
+  u64 end = 0;     // offset just past it
+  u64 dies = 0;    // offset of its first entry
   u16 version = 0;
   u8 unit_type = UT_COMPILE;
   u8 addr_size = 8;
@@ -148,14 +155,17 @@ struct UnitReader {
       out.push(::std::move(abbrev));
     }
     bool sorted = true;
-    for (usize i = 1; i < out.len(); ++i) sorted &= out.as_slice()[i - 1].code < out.as_slice()[i].code;
+    for (usize i = 1; i < out.len(); ++i)
+      sorted &= out.as_slice()[i - 1].code < out.as_slice()[i].code;
     if (!sorted)
-      ::std::sort(out.begin(), out.end(), [](const Abbrev& a, const Abbrev& b) { return a.code < b.code; });
+      ::std::sort(out.begin(), out.end(),
+                  [](const Abbrev& a, const Abbrev& b) { return a.code < b.code; });
     return true;
   }
 
   // Reads one value of `form`; false when the data is malformed.
-  static bool read_value(Reader& r, const Unit& u, u16 form, i64 implicit, Value& v, int depth = 0) {
+  static bool read_value(Reader& r, const Unit& u, u16 form, i64 implicit, Value& v,
+                         int depth = 0) {
     v.form = form;
     v.bytes = {};
     // clang-format off
@@ -211,8 +221,15 @@ struct UnitReader {
     switch (v.form) {
       case FORM_STRING: return Some(v.bytes);
       case FORM_STRP: offset = v.number; break;
-      case FORM_LINE_STRP: offset = v.number; table = s.line_str; break;
-      case FORM_STRX: case FORM_STRX1: case FORM_STRX2: case FORM_STRX3: case FORM_STRX4:
+      case FORM_LINE_STRP:
+        offset = v.number;
+        table = s.line_str;
+        break;
+      case FORM_STRX:
+      case FORM_STRX1:
+      case FORM_STRX2:
+      case FORM_STRX3:
+      case FORM_STRX4:
       case FORM_GNU_STR_INDEX: {
         usize size = u.dwarf64 ? 8 : 4;
         if (v.number > (~u64{0} - u.str_offsets_base) / size) return None;
@@ -233,7 +250,11 @@ struct UnitReader {
   Option<u64> address(const Unit& u, const Value& v) const {
     switch (v.form) {
       case FORM_ADDR: return Some(v.number);
-      case FORM_ADDRX: case FORM_ADDRX1: case FORM_ADDRX2: case FORM_ADDRX3: case FORM_ADDRX4:
+      case FORM_ADDRX:
+      case FORM_ADDRX1:
+      case FORM_ADDRX2:
+      case FORM_ADDRX3:
+      case FORM_ADDRX4:
       case FORM_GNU_ADDR_INDEX:
         if (v.number > (~u64{0} - u.addr_base) / u.addr_size) return None;
         return read_at(s.addr, u.addr_base + v.number * u.addr_size, u.addr_size);
@@ -244,7 +265,11 @@ struct UnitReader {
   // A reference as an offset in .debug_info.
   static Option<u64> reference(const Unit& u, const Value& v) {
     switch (v.form) {
-      case FORM_REF1: case FORM_REF2: case FORM_REF4: case FORM_REF8: case FORM_REF_UDATA:
+      case FORM_REF1:
+      case FORM_REF2:
+      case FORM_REF4:
+      case FORM_REF8:
+      case FORM_REF_UDATA:
         if (v.number >= u.end - u.offset) return None;
         return Some(u.offset + v.number);
       case FORM_REF_ADDR: return Some(v.number);
@@ -325,7 +350,7 @@ struct UnitReader {
       u64 begin = 0, end = 0;
       switch (kind) {
         case 0: return true;  // end of list
-        case 1: {              // base_addressx
+        case 1: {             // base_addressx
           Option<u64> a = indexed(r.uleb());
           if (a.is_none()) return false;
           base = a.unwrap_unchecked();
@@ -343,10 +368,10 @@ struct UnitReader {
           begin = a.unwrap_unchecked(), end = begin + r.uleb();
           break;
         }
-        case 4: begin = base + r.uleb(), end = base + r.uleb(); break;  // offset_pair
-        case 5: base = r.fixed(u.addr_size); continue;                   // base_address
+        case 4: begin = base + r.uleb(), end = base + r.uleb(); break;            // offset_pair
+        case 5: base = r.fixed(u.addr_size); continue;                            // base_address
         case 6: begin = r.fixed(u.addr_size), end = r.fixed(u.addr_size); break;  // start_end
-        case 7: begin = r.fixed(u.addr_size), end = begin + r.uleb(); break;       // start_length
+        case 7: begin = r.fixed(u.addr_size), end = begin + r.uleb(); break;      // start_length
         default: return false;
       }
       if (!r.ok()) return false;
@@ -369,11 +394,13 @@ struct UnitReader {
       if (!read_value(r, u, spec.form, spec.implicit, v)) return false;
       switch (spec.name) {
         case AT_NAME: out.name = string(u, v); break;
-        case AT_LINKAGE_NAME: case AT_MIPS_LINKAGE_NAME: out.linkage_name = string(u, v); break;
+        case AT_LINKAGE_NAME:
+        case AT_MIPS_LINKAGE_NAME: out.linkage_name = string(u, v); break;
         case AT_LOW_PC: out.low = address(u, v); break;
         case AT_HIGH_PC: out.high = Some(v); break;
         case AT_RANGES: out.ranges = Some(v); break;
-        case AT_ABSTRACT_ORIGIN: case AT_SPECIFICATION: out.origin = reference(u, v); break;
+        case AT_ABSTRACT_ORIGIN:
+        case AT_SPECIFICATION: out.origin = reference(u, v); break;
         case AT_CALL_FILE: out.call_file = Some(v.number); break;
         case AT_CALL_LINE: out.call_line = static_cast<u32>(v.number); break;
         case AT_CALL_COLUMN: out.call_column = static_cast<u32>(v.number); break;
@@ -477,11 +504,14 @@ struct UnitReader {
           Value v;
           for (const AttrSpec& f : format) {
             if (!read_value(header, as_line_unit, f.form, 0, v)) return;
-            if (f.name == 1) entry.name = string(as_line_unit, v).unwrap_or(Bytes{});  // DW_LNCT_path
-            if (f.name == 2) entry.dir = v.number;  // DW_LNCT_directory_index
+            if (f.name == 1)
+              entry.name = string(as_line_unit, v).unwrap_or(Bytes{});  // DW_LNCT_path
+            if (f.name == 2) entry.dir = v.number;                      // DW_LNCT_directory_index
           }
-          if (list == 0) u.dirs.push(entry.name);
-          else u.files.push(entry);
+          if (list == 0)
+            u.dirs.push(entry.name);
+          else
+            u.files.push(entry);
         }
       }
       if (!header.ok()) return;
@@ -534,9 +564,13 @@ struct UnitReader {
         case 5: column = static_cast<u32>(program.uleb()); break;
         case 8: address += static_cast<u64>((255 - opcode_base) / line_range) * min_inst; break;
         case 9: address += program.u16_(); break;
-        case 6: case 7: case 10: case 11: break;
+        case 6:
+        case 7:
+        case 10:
+        case 11: break;
         default: {
-          u8 args = static_cast<usize>(op - 1) < standard_lengths.len ? standard_lengths.ptr[op - 1] : 0;
+          u8 args =
+              static_cast<usize>(op - 1) < standard_lengths.len ? standard_lengths.ptr[op - 1] : 0;
           for (u8 i = 0; i < args; ++i) program.uleb();
         }
       }
@@ -622,8 +656,10 @@ struct UnitReader {
     const FuncRange* function = nullptr;
     // The nearest start at or below the address whose range holds it.
     for (const FuncRange* p = f; p != u.functions.begin() && function == nullptr; --p)
-      if (address < p[-1].end) function = &p[-1];
-      else if (f - p > 64) break;
+      if (address < p[-1].end)
+        function = &p[-1];
+      else if (f - p > 64)
+        break;
     if (function == nullptr) {
       if (row.is_some()) out.push(::std::move(innermost));
       return;
@@ -654,8 +690,8 @@ struct UnitReader {
         }
         a = u.abbrev(code);
         if (a == nullptr) break;
-        bool wanted = skip_below == 0 &&
-                      (a->tag == TAG_INLINED_SUBROUTINE || a->tag == TAG_LEXICAL_BLOCK);
+        bool wanted =
+            skip_below == 0 && (a->tag == TAG_INLINED_SUBROUTINE || a->tag == TAG_LEXICAL_BLOCK);
         bool inside = false;
         if (wanted) {
           Attrs attrs;
@@ -676,7 +712,8 @@ struct UnitReader {
 
     // Innermost first: the deepest inlined call at the line-table location,
     // then each caller at the call site of the level inside it.
-    name_frame(innermost, chain.is_empty() ? function->die : chain.as_slice()[chain.len() - 1].offset);
+    name_frame(innermost,
+               chain.is_empty() ? function->die : chain.as_slice()[chain.len() - 1].offset);
     out.push(::std::move(innermost));
     for (usize i = chain.len(); i-- > 0;) {
       const Inline& call = chain.as_slice()[i];
@@ -727,9 +764,12 @@ Context::Context(Sections sections, Option<SplitBases> split)
       abbrev_offset = h.offset(dwarf64);
       u.addr_size = h.u8_();
     }
-    if (!h.ok() || u.version < 2 || u.version > 5 || (u.addr_size != 4 && u.addr_size != 8)) continue;
-    bool wanted = split_ ? u.unit_type == UT_SPLIT_COMPILE || (u.version < 5 && u.unit_type == UT_COMPILE)
-                         : u.unit_type == UT_COMPILE || u.unit_type == UT_PARTIAL || u.unit_type == UT_SKELETON;
+    if (!h.ok() || u.version < 2 || u.version > 5 || (u.addr_size != 4 && u.addr_size != 8))
+      continue;
+    bool wanted =
+        split_
+            ? u.unit_type == UT_SPLIT_COMPILE || (u.version < 5 && u.unit_type == UT_COMPILE)
+            : u.unit_type == UT_COMPILE || u.unit_type == UT_PARTIAL || u.unit_type == UT_SKELETON;
     if (!wanted) continue;
     if (split_) {
       // A split unit's bases are implied: past the headers of its own
@@ -765,8 +805,10 @@ Context::Context(Sections sections, Option<SplitBases> split)
       }
       switch (spec.name) {
         case AT_STR_OFFSETS_BASE: u.str_offsets_base = v.number; break;
-        case AT_ADDR_BASE: case AT_GNU_ADDR_BASE: u.addr_base = v.number; break;
-        case AT_RNGLISTS_BASE: case AT_GNU_RANGES_BASE: u.rnglists_base = v.number; break;
+        case AT_ADDR_BASE:
+        case AT_GNU_ADDR_BASE: u.addr_base = v.number; break;
+        case AT_RNGLISTS_BASE:
+        case AT_GNU_RANGES_BASE: u.rnglists_base = v.number; break;
         case AT_STMT_LIST: u.stmt_list = Some(v.number); break;
         default: pending.push(Pending{spec.name, v});
       }
@@ -779,7 +821,8 @@ Context::Context(Sections sections, Option<SplitBases> split)
         case AT_LOW_PC: attrs.low = reader.address(u, p.value); break;
         case AT_HIGH_PC: attrs.high = Some(p.value); break;
         case AT_RANGES: attrs.ranges = Some(p.value); break;
-        case AT_DWO_NAME: case AT_GNU_DWO_NAME: u.dwo_name = reader.string(u, p.value); break;
+        case AT_DWO_NAME:
+        case AT_GNU_DWO_NAME: u.dwo_name = reader.string(u, p.value); break;
         default: break;
       }
     }
@@ -813,8 +856,9 @@ Context::~Context() {
 }
 
 Option<usize> Context::unit_at(u64 address) {
-  const UnitRange* after = ::std::upper_bound(ranges_.begin(), ranges_.end(), address,
-                                              [](u64 a, const UnitRange& r) { return a < r.begin; });
+  const UnitRange* after =
+      ::std::upper_bound(ranges_.begin(), ranges_.end(), address,
+                         [](u64 a, const UnitRange& r) { return a < r.begin; });
   for (const UnitRange* p = after; p != ranges_.begin(); --p) {
     if (address < p[-1].end) return Some(p[-1].unit);
     if (after - p > 64) break;
@@ -826,8 +870,10 @@ Option<usize> Context::unit_of_offset(u64 offset) {
   usize low = 0, high = units_.len();
   while (low < high) {
     usize mid = (low + high) / 2;
-    if (units_.as_slice()[mid]->end <= offset) low = mid + 1;
-    else high = mid;
+    if (units_.as_slice()[mid]->end <= offset)
+      low = mid + 1;
+    else
+      high = mid;
   }
   if (low == units_.len() || offset < units_.as_slice()[low]->dies) return None;
   return Some(low);
@@ -838,7 +884,8 @@ Vec<Frame> Context::find_frames(u64 address) {
   Option<usize> unit = unit_at(address);
   // A split file holds one unit, whose ranges the skeleton has.
   if (unit.is_none() && split_ && units_.len() == 1) unit = Some(usize{0});
-  if (unit.is_some()) UnitReader{*this, sections_}.find_frames(*units_[unit.unwrap_unchecked()], address, frames);
+  if (unit.is_some())
+    UnitReader{*this, sections_}.find_frames(*units_[unit.unwrap_unchecked()], address, frames);
   return frames;
 }
 
@@ -847,8 +894,8 @@ Option<Context::Skeleton> Context::skeleton(u64 address) {
   if (unit.is_none()) return None;
   const Unit& u = *units_[unit.unwrap_unchecked()];
   if (u.dwo_name.is_none()) return None;
-  return Some(Skeleton{unit.unwrap_unchecked(), u.dwo_name.unwrap_unchecked(), u.comp_dir, u.addr_base,
-                       u.base_address});
+  return Some(Skeleton{unit.unwrap_unchecked(), u.dwo_name.unwrap_unchecked(), u.comp_dir,
+                       u.addr_base, u.base_address});
 }
 
 }  // namespace quon::std::backtrace_impl::symbolize::dwarf

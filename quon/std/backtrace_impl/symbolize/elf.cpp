@@ -27,7 +27,11 @@ Option<Object> Object::parse(Bytes file) {
   Bytes magic = ident.bytes(4);
   u8 elf_class = ident.u8_();
   u8 encoding = ident.u8_();
-  if (!ident.ok() || !magic.equals("\x7f" "ELF") || elf_class != 2 || encoding != 1) return None;
+  if (!ident.ok() ||
+      !magic.equals("\x7f"
+                    "ELF") ||
+      elf_class != 2 || encoding != 1)
+    return None;
   if (!object.parse_sections()) return None;
   object.parse_symbols();
   object.parse_notes();

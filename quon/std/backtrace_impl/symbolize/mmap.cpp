@@ -11,7 +11,8 @@ Option<Mmap> Mmap::open(Slice<const u8> path) {
   if (file.is_err()) return None;
   const fs::File& opened = file.unwrap_unchecked();
   io::Result<fs::Metadata> meta = opened.metadata();
-  if (meta.is_err() || !meta.unwrap_unchecked().is_file() || meta.unwrap_unchecked().len() == 0) return None;
+  if (meta.is_err() || !meta.unwrap_unchecked().is_file() || meta.unwrap_unchecked().len() == 0)
+    return None;
   const auto len = static_cast<usize>(meta.unwrap_unchecked().len());
   // The mapping outlives the descriptor, which closes with `file`.
   void* ptr = ::mmap(nullptr, len, PROT_READ, MAP_PRIVATE, opened.as_raw_fd(), 0);

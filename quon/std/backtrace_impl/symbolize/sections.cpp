@@ -71,9 +71,10 @@ DebugSections DebugSections::load(const elf::Object& object, bool dwo) {
     d.decompressed.push(::std::move(data).unwrap_unchecked());
     return view;
   };
-  d.sections = dwarf::Sections{get(".debug_info"), get(".debug_abbrev"), get(".debug_line"),
-                               get(".debug_str"), get(".debug_line_str"), get(".debug_str_offsets"),
-                               get(".debug_addr"), get(".debug_ranges"), get(".debug_rnglists")};
+  d.sections =
+      dwarf::Sections{get(".debug_info"), get(".debug_abbrev"),   get(".debug_line"),
+                      get(".debug_str"),  get(".debug_line_str"), get(".debug_str_offsets"),
+                      get(".debug_addr"), get(".debug_ranges"),   get(".debug_rnglists")};
   return d;
 }
 

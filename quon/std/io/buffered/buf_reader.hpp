@@ -37,12 +37,15 @@ inline constexpr usize DEFAULT_BUF_SIZE = 8 * 1024;
 class ReadBuffer {
  public:
   // An uninitialised block of `capacity` bytes (none for 0).
-  explicit ReadBuffer(usize capacity) : block_(::quon::alloc::raw_vec::RawVec<u8>::with_capacity(capacity)) {}
+  explicit ReadBuffer(usize capacity)
+      : block_(::quon::alloc::raw_vec::RawVec<u8>::with_capacity(capacity)) {}
 
   usize capacity() const { return block_.capacity(); }
   bool is_empty() const { return pos_ >= filled_; }
   // The buffered data.
-  Slice<const u8> buffer() const { return Slice<const u8>::from_raw_parts(block_.ptr() + pos_, filled_ - pos_); }
+  Slice<const u8> buffer() const {
+    return Slice<const u8>::from_raw_parts(block_.ptr() + pos_, filled_ - pos_);
+  }
 
   void consume(usize n) { pos_ = n < filled_ - pos_ ? pos_ + n : filled_; }
   void discard() { pos_ = filled_ = 0; }
@@ -99,7 +102,9 @@ class BufReader final : public BufRead {
   explicit BufReader(R inner) : BufReader(DEFAULT_BUF_SIZE, ::std::move(inner)) {}
   // Panics: `capacity` exceeds 2^63 - 1 bytes.
   BufReader(usize capacity, R inner) : inner_(::std::move(inner)), buf_(capacity) {}
-  static BufReader with_capacity(usize capacity, R inner) { return BufReader(capacity, ::std::move(inner)); }
+  static BufReader with_capacity(usize capacity, R inner) {
+    return BufReader(capacity, ::std::move(inner));
+  }
 
   BufReader(BufReader&&) = default;
   BufReader& operator=(BufReader&&) = default;
@@ -164,7 +169,9 @@ class BufReader final : public BufRead {
   Result<Slice<const u8>> fill_buf() override { return buf_.fill_buf(inner_); }
   void consume(usize n) override { buf_.consume(n); }
   // The shared algorithms, run on this type directly.
-  Result<usize> read_until(u8 delim, Vec<u8>& out) override { return read_until_with(*this, delim, out); }
+  Result<usize> read_until(u8 delim, Vec<u8>& out) override {
+    return read_until_with(*this, delim, out);
+  }
   Result<usize> read_line(String& out) override {
     return append_to_string(out, [this](Vec<u8>& b) { return read_until_with(*this, '\n', b); });
   }
@@ -188,8 +195,9 @@ template <class R>
   requires Implements<Debug, R>
 struct Debug<::quon::std::io::buffered::BufReader<R>> {
   static Result fmt(const ::quon::std::io::buffered::BufReader<R>& r, Formatter& f) {
-    return f.debug_struct_field2_finish("BufReader", "reader", r.get_ref(), "buffer",
-                                        Arguments(format_args("{}/{}"_f, r.buffer().len(), r.capacity())));
+    return f.debug_struct_field2_finish(
+        "BufReader", "reader", r.get_ref(), "buffer",
+        Arguments(format_args("{}/{}"_f, r.buffer().len(), r.capacity())));
   }
 };
 }  // namespace quon::core::fmt

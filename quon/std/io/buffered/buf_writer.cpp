@@ -9,8 +9,9 @@ void consume_front(Vec<u8>& buf, usize n) {
 }
 
 core::fmt::Result WriterPanicked::debug(const WriterPanicked& w, core::fmt::Formatter& f) {
-  return f.debug_struct_field1_finish("WriterPanicked", "buffer",
-                                      core::fmt::Arguments(format_args("{}/{}"_f, w.buf_.len(), w.buf_.capacity())));
+  return f.debug_struct_field1_finish(
+      "WriterPanicked", "buffer",
+      core::fmt::Arguments(format_args("{}/{}"_f, w.buf_.len(), w.buf_.capacity())));
 }
 
 }  // namespace quon::std::io::buffered

@@ -45,7 +45,8 @@ class WriterPanicked final : public core::error::Error {
   core::fmt::Result fmt_debug(core::fmt::Formatter& f) const override { return debug(*this, f); }
 
  private:
-  static constexpr Str MESSAGE = "BufWriter inner writer panicked, what data remains unwritten is not known";
+  static constexpr Str MESSAGE =
+      "BufWriter inner writer panicked, what data remains unwritten is not known";
   QUON_EXPORT static core::fmt::Result debug(const WriterPanicked& w, core::fmt::Formatter& f);
   Vec<u8> buf_;
 };
@@ -55,7 +56,8 @@ class WriterPanicked final : public core::error::Error {
 template <class Wr>
 class IntoInnerError {
  public:
-  IntoInnerError(Wr writer, io::Error error) : writer_(::std::move(writer)), error_(::std::move(error)) {}
+  IntoInnerError(Wr writer, io::Error error)
+      : writer_(::std::move(writer)), error_(::std::move(error)) {}
 
   const io::Error& error() const { return error_; }
   const Wr& writer() const { return writer_; }
@@ -76,8 +78,12 @@ class BufWriter final : public Write {
   explicit BufWriter(W inner) : BufWriter(DEFAULT_BUF_SIZE, ::std::move(inner)) {}
   // Panics: `capacity` exceeds 2^63 - 1 bytes.
   BufWriter(usize capacity, W inner)
-      : buf_(Vec<u8>::with_capacity(capacity)), panicked_(false), inner_(Some(::std::move(inner))) {}
-  static BufWriter with_capacity(usize capacity, W inner) { return BufWriter(capacity, ::std::move(inner)); }
+      : buf_(Vec<u8>::with_capacity(capacity)),
+        panicked_(false),
+        inner_(Some(::std::move(inner))) {}
+  static BufWriter with_capacity(usize capacity, W inner) {
+    return BufWriter(capacity, ::std::move(inner));
+  }
 
   BufWriter(BufWriter&& other)
       : buf_(::std::move(other.buf_)), panicked_(other.panicked_), inner_(other.inner_.take()) {}
@@ -159,7 +165,9 @@ class BufWriter final : public Write {
   // writer, unchanged.
   ::quon::Result<W, IntoInnerError<BufWriter>> into_inner() && {
     Result<void> r = flush_buf();
-    if (r.is_err()) return Err(IntoInnerError<BufWriter>(::std::move(*this), ::std::move(r).unwrap_err_unchecked()));
+    if (r.is_err())
+      return Err(
+          IntoInnerError<BufWriter>(::std::move(*this), ::std::move(r).unwrap_err_unchecked()));
     return Ok(::std::move(*this).into_parts().inner);
   }
   // The inner writer and the unwritten bytes, without writing anything; the
@@ -252,8 +260,9 @@ template <class W>
   requires Implements<Debug, W>
 struct Debug<::quon::std::io::buffered::BufWriter<W>> {
   static Result fmt(const ::quon::std::io::buffered::BufWriter<W>& w, Formatter& f) {
-    return f.debug_struct_field2_finish("BufWriter", "writer", w.get_ref(), "buffer",
-                                        Arguments(format_args("{}/{}"_f, w.buffer().len(), w.capacity())));
+    return f.debug_struct_field2_finish(
+        "BufWriter", "writer", w.get_ref(), "buffer",
+        Arguments(format_args("{}/{}"_f, w.buffer().len(), w.capacity())));
   }
 };
 template <class Wr>

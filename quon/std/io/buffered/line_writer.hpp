@@ -29,7 +29,9 @@ class LineWriter final : public Write {
   explicit LineWriter(W inner) : LineWriter(DEFAULT_CAPACITY, ::std::move(inner)) {}
   // Capacity 0 writes everything straight through.
   LineWriter(usize capacity, W inner) : inner_(capacity, ::std::move(inner)) {}
-  static LineWriter with_capacity(usize capacity, W inner) { return LineWriter(capacity, ::std::move(inner)); }
+  static LineWriter with_capacity(usize capacity, W inner) {
+    return LineWriter(capacity, ::std::move(inner));
+  }
   LineWriter(LineWriter&&) = default;
 
   const W& get_ref() const { return inner_.get_ref(); }
@@ -45,12 +47,15 @@ class LineWriter final : public Write {
     if (r.is_ok()) return Ok(::std::move(r).unwrap_unchecked());
     IntoInnerError<BufWriter<W>> e = ::std::move(r).unwrap_err_unchecked();
     io::Error error = ::std::move(e).into_error();
-    return Err(IntoInnerError<LineWriter>(LineWriter(::std::move(e).into_inner()), ::std::move(error)));
+    return Err(
+        IntoInnerError<LineWriter>(LineWriter(::std::move(e).into_inner()), ::std::move(error)));
   }
 
   Result<usize> write(Slice<const u8> bytes) override { return shim().write(bytes); }
   Result<void> write_all(Slice<const u8> bytes) override { return shim().write_all(bytes); }
-  Result<usize> write_vectored(Slice<const IoSlice> bufs) override { return shim().write_vectored(bufs); }
+  Result<usize> write_vectored(Slice<const IoSlice> bufs) override {
+    return shim().write_vectored(bufs);
+  }
   bool is_write_vectored() const override { return inner_.is_write_vectored(); }
   Result<void> flush() override { return inner_.flush(); }
 
@@ -70,7 +75,8 @@ struct Debug<::quon::std::io::buffered::LineWriter<W>> {
   static Result fmt(const ::quon::std::io::buffered::LineWriter<W>& w, Formatter& f) {
     return f.debug_struct("LineWriter")
         .field("writer", w.get_ref())
-        .field("buffer", Arguments(format_args("{}/{}"_f, w.buffered().buffer().len(), w.buffered().capacity())))
+        .field("buffer", Arguments(format_args("{}/{}"_f, w.buffered().buffer().len(),
+                                               w.buffered().capacity())))
         .finish_non_exhaustive();
   }
 };

@@ -4,7 +4,9 @@
 
 namespace quon::std::io::buffered {
 
-Option<usize> last_newline_in(Slice<const u8> bytes) { return core::slice::memchr::memrchr('\n', bytes); }
+Option<usize> last_newline_in(Slice<const u8> bytes) {
+  return core::slice::memchr::memrchr('\n', bytes);
+}
 
 Option<usize> last_slice_with_newline(Slice<const IoSlice> bufs) {
   for (usize i = bufs.len(); i > 0; --i)
@@ -12,7 +14,8 @@ Option<usize> last_slice_with_newline(Slice<const IoSlice> bufs) {
   return None;
 }
 
-Slice<const u8> tail_to_buffer(Slice<const u8> bytes, usize lines_end, usize flushed, usize capacity) {
+Slice<const u8> tail_to_buffer(Slice<const u8> bytes, usize lines_end, usize flushed,
+                               usize capacity) {
   if (flushed >= lines_end) return bytes.slice_from(flushed);
   if (lines_end - flushed <= capacity) return bytes.slice(flushed, lines_end);
   Slice<const u8> scan = bytes.slice(flushed, flushed + capacity);

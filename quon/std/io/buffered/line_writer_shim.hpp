@@ -75,7 +75,8 @@ class LineWriterShim final : public Write {
     }
     usize lines_end = newline.unwrap_unchecked() + 1;
     QUON_TRY(buffer_->flush_buf());
-    usize flushed = checked_write_count(QUON_TRY(inner().write(bytes.slice_to(lines_end))), lines_end);
+    usize flushed =
+        checked_write_count(QUON_TRY(inner().write(bytes.slice_to(lines_end))), lines_end);
     if (flushed == 0) return Ok(usize{0});
     Slice<const u8> tail = tail_to_buffer(bytes, lines_end, flushed, buffer_->capacity());
     return Ok(flushed + buffer_->write_to_buf(tail));
@@ -134,7 +135,8 @@ class LineWriterShim final : public Write {
   // Writes out a complete line left waiting in the buffer by an earlier write.
   Result<void> flush_if_completed_line() {
     Slice<const u8> buffered = buffer_->buffer();
-    if (!buffered.is_empty() && buffered.as_ptr()[buffered.len() - 1] == '\n') return buffer_->flush_buf();
+    if (!buffered.is_empty() && buffered.as_ptr()[buffered.len() - 1] == '\n')
+      return buffer_->flush_buf();
     return Ok();
   }
 

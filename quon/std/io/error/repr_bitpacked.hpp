@@ -81,12 +81,9 @@ class Repr {
     switch (data.tag) {
       case Tag::Os:
         return Repr((static_cast<usize>(static_cast<u32>(data.code)) << 32) | usize(Tag::Os));
-      case Tag::Simple:
-        return Repr((static_cast<usize>(data.kind) << 32) | usize(Tag::Simple));
-      case Tag::SimpleMessage:
-        return Repr(reinterpret_cast<usize>(data.message));
-      case Tag::Custom:
-        return Repr(reinterpret_cast<usize>(data.custom) | usize(Tag::Custom));
+      case Tag::Simple: return Repr((static_cast<usize>(data.kind) << 32) | usize(Tag::Simple));
+      case Tag::SimpleMessage: return Repr(reinterpret_cast<usize>(data.message));
+      case Tag::Custom: return Repr(reinterpret_cast<usize>(data.custom) | usize(Tag::Custom));
     }
     __builtin_unreachable();
   }
@@ -107,10 +104,8 @@ class Repr {
   Tag tag() const { return static_cast<Tag>(bits_ & TAG_MASK); }
   ErrorData data() const {
     switch (tag()) {
-      case Tag::Os:
-        return ErrorData::os(static_cast<i32>(static_cast<u32>(bits_ >> 32)));
-      case Tag::Simple:
-        return ErrorData::simple(static_cast<ErrorKind>(bits_ >> 32));
+      case Tag::Os: return ErrorData::os(static_cast<i32>(static_cast<u32>(bits_ >> 32)));
+      case Tag::Simple: return ErrorData::simple(static_cast<ErrorKind>(bits_ >> 32));
       case Tag::SimpleMessage:
         return ErrorData::simple_message(reinterpret_cast<const SimpleMessage*>(bits_));
       case Tag::Custom:
@@ -128,7 +123,8 @@ class Repr {
 
  private:
   // What a moved-from `Repr` holds: `Simple` of `Uncategorized`, which owns nothing.
-  static constexpr usize EMPTY = (static_cast<usize>(ErrorKind::Uncategorized) << 32) | usize(Tag::Simple);
+  static constexpr usize EMPTY =
+      (static_cast<usize>(ErrorKind::Uncategorized) << 32) | usize(Tag::Simple);
 
   explicit Repr(usize bits) : bits_(bits) {}
   void release() {

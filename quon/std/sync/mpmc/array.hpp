@@ -58,7 +58,8 @@ class Channel {
     // A capacity that allocates fits in 62 bits, so the bit ceiling cannot overflow.
     mark_bit_ = ::std::bit_ceil(cap + 1);
     one_lap_ = mark_bit_ * 2;
-    buffer_ = static_cast<Slot<T>*>(static_cast<void*>(::quon::alloc::alloc::alloc(layout.unwrap_unchecked())));
+    buffer_ = static_cast<Slot<T>*>(
+        static_cast<void*>(::quon::alloc::alloc::alloc(layout.unwrap_unchecked())));
     if (buffer_ == nullptr) ::quon::alloc::alloc::handle_alloc_error(layout.unwrap_unchecked());
     for (usize i = 0; i < cap; ++i) ::new (&buffer_[i]) Slot<T>(i);
   }
@@ -73,7 +74,8 @@ class Channel {
       usize index = hix + i < cap_ ? hix + i : hix + i - cap_;
       buffer_[index].msg.drop();
     }
-    ::quon::alloc::alloc::dealloc(buffer_, core::alloc::Layout::array<Slot<T>>(cap_).unwrap_unchecked());
+    ::quon::alloc::alloc::dealloc(buffer_,
+                                  core::alloc::Layout::array<Slot<T>>(cap_).unwrap_unchecked());
   }
 
   Result<void, TrySendError<T>> try_send(T msg) {

@@ -17,7 +17,9 @@ QUON_THREAD_LOCAL(static, Option<Context>, CONTEXT, Some(Context::make()));
 
 usize current_thread_id() { return reinterpret_cast<usize>(&DUMMY); }
 
-Context Context::make() { return Context(Arc<Inner>::make(thread::current(), current_thread_id())); }
+Context Context::make() {
+  return Context(Arc<Inner>::make(thread::current(), current_thread_id()));
+}
 
 Option<Context> Context::take_cached() {
   Option<Context> cached =

@@ -72,8 +72,8 @@ class Context {
   // Decides the outcome if nobody has yet: `Err` holds the one decided first.
   Result<void, Selected> try_select(Selected s) const {
     usize expected = Selected::Waiting.into_usize();
-    if (inner_->select.compare_exchange_strong(expected, s.into_usize(), ::std::memory_order_acq_rel,
-                                               ::std::memory_order_acquire))
+    if (inner_->select.compare_exchange_strong(
+            expected, s.into_usize(), ::std::memory_order_acq_rel, ::std::memory_order_acquire))
       return Ok();
     return Err(Selected::from_usize(expected));
   }

@@ -84,9 +84,9 @@ template <class C, class... A>
   constexpr auto layout = core::alloc::Layout::of<Counter<C>>();
   void* p = ::quon::alloc::alloc::alloc(layout);
   if (p == nullptr) ::quon::alloc::alloc::handle_alloc_error(layout);
-  Counter<C>* counter = panicking::on_unwind(
-      [&] { return ::new (p) Counter<C>(::std::forward<A>(args)...); },
-      [&] { ::quon::alloc::alloc::dealloc(p, layout); });
+  Counter<C>* counter =
+      panicking::on_unwind([&] { return ::new (p) Counter<C>(::std::forward<A>(args)...); },
+                           [&] { ::quon::alloc::alloc::dealloc(p, layout); });
   return {Sender<C>(counter), Receiver<C>(counter)};
 }
 

@@ -141,7 +141,8 @@ struct Debug<::quon::std::sync::mpmc::SendError<T>> {
 template <class T>
 struct Display<::quon::std::sync::mpmc::TrySendError<T>> {
   static Result fmt(const ::quon::std::sync::mpmc::TrySendError<T>& e, Formatter& f) {
-    return f.pad(e.is_full() ? Str("sending on a full channel") : Str("sending on a closed channel"));
+    return f.pad(e.is_full() ? Str("sending on a full channel")
+                             : Str("sending on a closed channel"));
   }
 };
 template <class T>

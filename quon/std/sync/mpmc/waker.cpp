@@ -32,7 +32,9 @@ decltype(auto) update(const Mutex<Waker>& m, ::std::atomic<bool>& is_empty, F&& 
 }
 }  // namespace
 
-void Waker::register_(Operation oper, const Context& cx) { register_with_packet(oper, nullptr, cx); }
+void Waker::register_(Operation oper, const Context& cx) {
+  register_with_packet(oper, nullptr, cx);
+}
 
 void Waker::register_with_packet(Operation oper, void* packet, const Context& cx) {
   selectors_.push(Entry{oper, packet, cx.clone()});

@@ -104,8 +104,8 @@ inline bool passed(Option<time::Instant> deadline) {
 // with `ready()` as the abort test, and starts over. True once `start()`
 // succeeds, false once `deadline` has passed.
 template <void (Backoff::*Spin)(), class Start, class Ready>
-bool start_blocking(SyncWaker& waker, const Token& token, Option<time::Instant> deadline, Start&& start,
-                    Ready&& ready) {
+bool start_blocking(SyncWaker& waker, const Token& token, Option<time::Instant> deadline,
+                    Start&& start, Ready&& ready) {
   for (;;) {
     Backoff backoff;
     for (;;) {

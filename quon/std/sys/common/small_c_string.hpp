@@ -30,7 +30,9 @@ inline constexpr usize MAX_STACK_ALLOCATION = 384;
 template <class F>
 using CallResult = ::std::invoke_result_t<F&, CStr>;
 
-inline io::Error nul_error() { return io::Error::from_static_message(io::error::constants::NUL_IN_FILE_NAME); }
+inline io::Error nul_error() {
+  return io::Error::from_static_message(io::error::constants::NUL_IN_FILE_NAME);
+}
 
 // The heap form, kept out of the callers' fast path.
 template <class F>

@@ -25,7 +25,9 @@ namespace {
 Slice<const u8> c_bytes(const char* s, usize len) {
   return Slice<const u8>::from_raw_parts(reinterpret_cast<const u8*>(s), len);
 }
-OsString copy_c_string(const char* s) { return OsString::from(OsStr::from_bytes(c_bytes(s, ::strlen(s)))); }
+OsString copy_c_string(const char* s) {
+  return OsString::from(OsStr::from_bytes(c_bytes(s, ::strlen(s))));
+}
 
 // The write side of `ENV_LOCK` around one call; `errno` is kept for the
 // caller.
@@ -90,7 +92,8 @@ Vec<OsString> args() {
   const int argc = *darwin::_NSGetArgc();
   char** argv = *darwin::_NSGetArgv();
   Vec<OsString> out = Vec<OsString>::with_capacity(argc > 0 ? usize(argc) : 0);
-  for (int i = 0; i < argc && argv != nullptr && argv[i] != nullptr; ++i) out.push(copy_c_string(argv[i]));
+  for (int i = 0; i < argc && argv != nullptr && argv[i] != nullptr; ++i)
+    out.push(copy_c_string(argv[i]));
   return out;
 }
 

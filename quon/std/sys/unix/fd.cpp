@@ -28,17 +28,20 @@ io::Result<usize> read(BorrowedFd fd, Slice<u8> buf) {
 }
 
 io::Result<usize> read_vectored(BorrowedFd fd, Slice<io::IoSliceMut> bufs) {
-  return count(::readv(fd.as_raw_fd(), reinterpret_cast<const iovec*>(bufs.as_ptr()), clamp_iov(bufs.len())));
+  return count(::readv(fd.as_raw_fd(), reinterpret_cast<const iovec*>(bufs.as_ptr()),
+                       clamp_iov(bufs.len())));
 }
 
 io::Result<void> read_buf(BorrowedFd fd, io::BorrowedCursor cursor) {
-  usize n = QUON_TRY(count(::read(fd.as_raw_fd(), cursor.as_mut_ptr(), clamp_len(cursor.capacity()))));
+  usize n =
+      QUON_TRY(count(::read(fd.as_raw_fd(), cursor.as_mut_ptr(), clamp_len(cursor.capacity()))));
   cursor.advance(n);
   return Ok();
 }
 
 io::Result<usize> read_at(BorrowedFd fd, Slice<u8> buf, u64 offset) {
-  return count(::pread(fd.as_raw_fd(), buf.as_ptr(), clamp_len(buf.len()), static_cast<off_t>(offset)));
+  return count(
+      ::pread(fd.as_raw_fd(), buf.as_ptr(), clamp_len(buf.len()), static_cast<off_t>(offset)));
 }
 
 io::Result<usize> write(BorrowedFd fd, Slice<const u8> buf) {
@@ -46,11 +49,13 @@ io::Result<usize> write(BorrowedFd fd, Slice<const u8> buf) {
 }
 
 io::Result<usize> write_vectored(BorrowedFd fd, Slice<const io::IoSlice> bufs) {
-  return count(::writev(fd.as_raw_fd(), reinterpret_cast<const iovec*>(bufs.as_ptr()), clamp_iov(bufs.len())));
+  return count(::writev(fd.as_raw_fd(), reinterpret_cast<const iovec*>(bufs.as_ptr()),
+                        clamp_iov(bufs.len())));
 }
 
 io::Result<usize> write_at(BorrowedFd fd, Slice<const u8> buf, u64 offset) {
-  return count(::pwrite(fd.as_raw_fd(), buf.as_ptr(), clamp_len(buf.len()), static_cast<off_t>(offset)));
+  return count(
+      ::pwrite(fd.as_raw_fd(), buf.as_ptr(), clamp_len(buf.len()), static_cast<off_t>(offset)));
 }
 
 io::Result<void> set_cloexec(BorrowedFd fd) {

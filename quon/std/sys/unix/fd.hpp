@@ -57,7 +57,9 @@ class FileDesc : public io::Read, public io::Write {
  public:
   explicit FileDesc(OwnedFd fd) : fd_(::std::move(fd)) {}
   // Takes ownership of `fd`. Panics on -1.
-  static FileDesc from_raw_fd(RawFd fd, Location loc = {}) { return FileDesc(OwnedFd::from_raw_fd(fd, loc)); }
+  static FileDesc from_raw_fd(RawFd fd, Location loc = {}) {
+    return FileDesc(OwnedFd::from_raw_fd(fd, loc));
+  }
   FileDesc(FileDesc&&) = default;
   FileDesc& operator=(FileDesc&&) = default;
 
@@ -68,10 +70,16 @@ class FileDesc : public io::Read, public io::Write {
   RawFd into_raw_fd() && { return ::std::move(fd_).into_raw_fd(); }
 
   io::Result<usize> read(Slice<u8> buf) override { return fd::read(as_fd(), buf); }
-  io::Result<usize> read_vectored(Slice<io::IoSliceMut> bufs) override { return fd::read_vectored(as_fd(), bufs); }
+  io::Result<usize> read_vectored(Slice<io::IoSliceMut> bufs) override {
+    return fd::read_vectored(as_fd(), bufs);
+  }
   bool is_read_vectored() const override { return true; }
-  io::Result<void> read_buf(io::BorrowedCursor cursor) override { return fd::read_buf(as_fd(), cursor); }
-  io::Result<usize> read_at(Slice<u8> buf, u64 offset) const { return fd::read_at(as_fd(), buf, offset); }
+  io::Result<void> read_buf(io::BorrowedCursor cursor) override {
+    return fd::read_buf(as_fd(), cursor);
+  }
+  io::Result<usize> read_at(Slice<u8> buf, u64 offset) const {
+    return fd::read_at(as_fd(), buf, offset);
+  }
 
   io::Result<usize> write(Slice<const u8> buf) override { return fd::write(as_fd(), buf); }
   io::Result<usize> write_vectored(Slice<const io::IoSlice> bufs) override {
@@ -79,10 +87,14 @@ class FileDesc : public io::Read, public io::Write {
   }
   bool is_write_vectored() const override { return true; }
   io::Result<void> flush() override { return Ok(); }
-  io::Result<usize> write_at(Slice<const u8> buf, u64 offset) const { return fd::write_at(as_fd(), buf, offset); }
+  io::Result<usize> write_at(Slice<const u8> buf, u64 offset) const {
+    return fd::write_at(as_fd(), buf, offset);
+  }
 
   io::Result<void> set_cloexec() const { return fd::set_cloexec(as_fd()); }
-  io::Result<void> set_nonblocking(bool nonblocking) const { return fd::set_nonblocking(as_fd(), nonblocking); }
+  io::Result<void> set_nonblocking(bool nonblocking) const {
+    return fd::set_nonblocking(as_fd(), nonblocking);
+  }
   // A new descriptor for the same file: close-on-exec, numbered 3 or above.
   io::Result<FileDesc> duplicate() const {
     OwnedFd copy = QUON_TRY(fd_.try_clone());

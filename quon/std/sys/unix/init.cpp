@@ -34,9 +34,11 @@ void reset_sigpipe(u8 mode) {
   if (mode != sigpipe::INHERIT) {
     void (*handler)(int) = mode == sigpipe::DFL ? SIG_DFL : SIG_IGN;
     if (::signal(SIGPIPE, handler) == SIG_ERR)
-      sys_common::rtabort(core::panicking::assertion::message<"signal(SIGPIPE, handler) != SIG_ERR">());
+      sys_common::rtabort(
+          core::panicking::assertion::message<"signal(SIGPIPE, handler) != SIG_ERR">());
   }
-  if (mode != sigpipe::DEFAULT) UNIX_SIGPIPE_ATTR_SPECIFIED.store(true, ::std::memory_order_relaxed);
+  if (mode != sigpipe::DEFAULT)
+    UNIX_SIGPIPE_ATTR_SPECIFIED.store(true, ::std::memory_order_relaxed);
 }
 
 }  // namespace

@@ -46,7 +46,8 @@ io::Result<Socket> Socket::new_raw(int family, int type) {
 io::Result<Socket::Pair> Socket::new_pair(int family, int type) {
   int fds[2];
   QUON_TRY(cvt(::socketpair(family, type | SOCK_CLOEXEC, 0, fds)));
-  return Ok(Pair{Socket(fd::FileDesc::from_raw_fd(fds[0]), false), Socket(fd::FileDesc::from_raw_fd(fds[1]), false)});
+  return Ok(Pair{Socket(fd::FileDesc::from_raw_fd(fds[0]), false),
+                 Socket(fd::FileDesc::from_raw_fd(fds[1]), false)});
 }
 
 io::Result<void> Socket::connect(const sockaddr* addr, socklen_t len) const {
@@ -74,7 +75,8 @@ io::Result<void> Socket::connect_timeout(const SocketAddr& addr, Duration timeou
   const std::time::Instant start = std::time::Instant::now();
   for (;;) {
     const Duration elapsed = start.elapsed();
-    if (elapsed >= timeout) return Err(io::Error::from_static_message(constants::CONNECT_TIMED_OUT));
+    if (elapsed >= timeout)
+      return Err(io::Error::from_static_message(constants::CONNECT_TIMED_OUT));
     const Duration left = timeout - elapsed;
     u64 ms;
     if (__builtin_mul_overflow(left.as_secs(), u64(1000), &ms) ||
@@ -110,7 +112,9 @@ io::Result<Socket> Socket::duplicate() const {
 }
 
 io::Result<usize> Socket::read(Slice<u8> buf) const { return recv_with_flags(*this, buf, 0); }
-io::Result<usize> Socket::peek(Slice<u8> buf) const { return recv_with_flags(*this, buf, MSG_PEEK); }
+io::Result<usize> Socket::peek(Slice<u8> buf) const {
+  return recv_with_flags(*this, buf, MSG_PEEK);
+}
 
 io::Result<RecvFrom> Socket::recv_from(Slice<u8> buf, int flags) const {
   RecvFrom r;
@@ -150,7 +154,8 @@ timeval timeout_to_timeval(Duration timeout) {
 io::Result<void> Socket::set_timeout(Option<Duration> timeout, int kind) const {
   timeval t{0, 0};
   if (timeout.is_some()) {
-    if (timeout.unwrap_unchecked().is_zero()) return Err(io::Error::from_static_message(constants::ZERO_TIMEOUT));
+    if (timeout.unwrap_unchecked().is_zero())
+      return Err(io::Error::from_static_message(constants::ZERO_TIMEOUT));
     t = timeout_to_timeval(timeout.unwrap_unchecked());
   }
   return setsockopt(as_fd(), SOL_SOCKET, kind, t);
@@ -178,7 +183,9 @@ io::Result<Option<Duration>> Socket::linger() const {
   return Ok(Option<Duration>(Some(Duration::from_secs(u64(u32(l.l_linger))))));
 }
 
-io::Result<void> Socket::set_nodelay(bool on) const { return setsockopt<int>(as_fd(), IPPROTO_TCP, TCP_NODELAY, on); }
+io::Result<void> Socket::set_nodelay(bool on) const {
+  return setsockopt<int>(as_fd(), IPPROTO_TCP, TCP_NODELAY, on);
+}
 
 io::Result<bool> Socket::nodelay() const {
   return sys_common::net::getsockopt_bool(as_fd(), IPPROTO_TCP, TCP_NODELAY);

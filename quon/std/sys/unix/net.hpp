@@ -63,18 +63,22 @@ class Socket {
   // `connect`, retried on interruption; a retry that finds the socket
   // connected succeeds.
   QUON_EXPORT io::Result<void> connect(const sockaddr* addr, socklen_t len) const;
-  QUON_EXPORT io::Result<void> connect_timeout(const SocketAddr& addr, core::time::Duration timeout) const;
+  QUON_EXPORT io::Result<void> connect_timeout(const SocketAddr& addr,
+                                               core::time::Duration timeout) const;
   // `addr`/`len` receive the peer's address.
   QUON_EXPORT io::Result<Socket> accept(sockaddr* addr, socklen_t* len) const;
   QUON_EXPORT io::Result<Socket> duplicate() const;
 
   QUON_EXPORT io::Result<usize> read(Slice<u8> buf) const;
   QUON_EXPORT io::Result<usize> peek(Slice<u8> buf) const;
-  io::Result<usize> read_vectored(Slice<io::IoSliceMut> bufs) const { return fd::read_vectored(as_fd(), bufs); }
+  io::Result<usize> read_vectored(Slice<io::IoSliceMut> bufs) const {
+    return fd::read_vectored(as_fd(), bufs);
+  }
   QUON_EXPORT io::Result<RecvFrom> recv_from(Slice<u8> buf, int flags) const;
   QUON_EXPORT io::Result<usize> write(Slice<const u8> buf) const;
   QUON_EXPORT io::Result<usize> write_vectored(Slice<const io::IoSlice> bufs) const;
-  QUON_EXPORT io::Result<usize> send_to(Slice<const u8> buf, const sockaddr* addr, socklen_t len) const;
+  QUON_EXPORT io::Result<usize> send_to(Slice<const u8> buf, const sockaddr* addr,
+                                        socklen_t len) const;
 
   // `SO_RCVTIMEO` or `SO_SNDTIMEO`. A zero duration fails with "cannot set
   // a 0 duration timeout"; under 1 us is stored as 1 us.
@@ -112,7 +116,9 @@ class SocketOwner {
  public:
   explicit SocketOwner(Socket socket) : socket_(::std::move(socket)) {}
   // Takes ownership of `fd`. Panics on -1.
-  static Self from_raw_fd(fd::RawFd fd, Location loc = {}) { return Self(Socket::from_raw_fd(fd, loc)); }
+  static Self from_raw_fd(fd::RawFd fd, Location loc = {}) {
+    return Self(Socket::from_raw_fd(fd, loc));
+  }
 
   io::Result<Self> try_clone() const {
     Socket copy = QUON_TRY(socket_.duplicate());
@@ -137,8 +143,12 @@ class DataSocket : public SocketOwner<Self> {
   using Duration = core::time::Duration;
   using SocketOwner<Self>::SocketOwner;
 
-  io::Result<void> set_read_timeout(Option<Duration> t) const { return this->socket_.set_timeout(t, SO_RCVTIMEO); }
-  io::Result<void> set_write_timeout(Option<Duration> t) const { return this->socket_.set_timeout(t, SO_SNDTIMEO); }
+  io::Result<void> set_read_timeout(Option<Duration> t) const {
+    return this->socket_.set_timeout(t, SO_RCVTIMEO);
+  }
+  io::Result<void> set_write_timeout(Option<Duration> t) const {
+    return this->socket_.set_timeout(t, SO_SNDTIMEO);
+  }
   io::Result<Option<Duration>> read_timeout() const { return this->socket_.timeout(SO_RCVTIMEO); }
   io::Result<Option<Duration>> write_timeout() const { return this->socket_.timeout(SO_SNDTIMEO); }
   io::Result<usize> peek(Slice<u8> buf) const { return this->socket_.peek(buf); }
@@ -151,15 +161,23 @@ class StreamSocket : public DataSocket<Self>, public io::Read, public io::Write 
  public:
   using DataSocket<Self>::DataSocket;
 
-  io::Result<void> shutdown(std::net::Shutdown how) const { return this->socket_.shutdown(int(how)); }
+  io::Result<void> shutdown(std::net::Shutdown how) const {
+    return this->socket_.shutdown(int(how));
+  }
 
   io::Result<usize> read(Slice<u8> buf) const { return this->socket_.read(buf); }
-  io::Result<usize> read_vectored(Slice<io::IoSliceMut> bufs) const { return this->socket_.read_vectored(bufs); }
+  io::Result<usize> read_vectored(Slice<io::IoSliceMut> bufs) const {
+    return this->socket_.read_vectored(bufs);
+  }
   io::Result<usize> write(Slice<const u8> buf) const { return this->socket_.write(buf); }
-  io::Result<usize> write_vectored(Slice<const io::IoSlice> bufs) const { return this->socket_.write_vectored(bufs); }
+  io::Result<usize> write_vectored(Slice<const io::IoSlice> bufs) const {
+    return this->socket_.write_vectored(bufs);
+  }
 
   io::Result<usize> read(Slice<u8> buf) override { return this->socket_.read(buf); }
-  io::Result<usize> read_vectored(Slice<io::IoSliceMut> bufs) override { return this->socket_.read_vectored(bufs); }
+  io::Result<usize> read_vectored(Slice<io::IoSliceMut> bufs) override {
+    return this->socket_.read_vectored(bufs);
+  }
   bool is_read_vectored() const override { return true; }
   io::Result<usize> write(Slice<const u8> buf) override { return this->socket_.write(buf); }
   io::Result<usize> write_vectored(Slice<const io::IoSlice> bufs) override {

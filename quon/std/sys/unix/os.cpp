@@ -17,7 +17,8 @@ void set_errno(i32 code) { errno = code; }
 
 String error_string(i32 code) {
   char buf[128] = {};
-  if (__xpg_strerror_r(code, buf, sizeof buf) < 0) core::panicking::panic("strerror_r failure", Location{});
+  if (__xpg_strerror_r(code, buf, sizeof buf) < 0)
+    core::panicking::panic("strerror_r failure", Location{});
   auto bytes = Slice<const u8>::from_raw_parts(reinterpret_cast<const u8*>(buf), ::strlen(buf));
   return String::from_utf8_lossy(bytes).into_owned();
 }

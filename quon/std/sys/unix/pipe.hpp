@@ -28,7 +28,9 @@ class AnonPipe : public io::Read, public io::Write {
   AnonPipe& operator=(AnonPipe&&) = default;
 
   io::Result<usize> read(Slice<u8> buf) override { return fd_.read(buf); }
-  io::Result<usize> read_vectored(Slice<io::IoSliceMut> bufs) override { return fd_.read_vectored(bufs); }
+  io::Result<usize> read_vectored(Slice<io::IoSliceMut> bufs) override {
+    return fd_.read_vectored(bufs);
+  }
   bool is_read_vectored() const override { return true; }
   io::Result<void> read_buf(io::BorrowedCursor cursor) override { return fd_.read_buf(cursor); }
   io::Result<usize> write(Slice<const u8> buf) override { return fd_.write(buf); }

@@ -34,7 +34,8 @@ void fill_from_urandom(Slice<u8> buffer) {
       ffi::OsStr(Str("/dev/urandom")), [](core::ffi::CStr path) {
         return cvt_r([&] { return ::open(path.as_ptr(), O_RDONLY | O_CLOEXEC, 0666); });
       });
-  fd::FileDesc file = fd::FileDesc::from_raw_fd(::std::move(opened).expect("failed to open /dev/urandom"));
+  fd::FileDesc file =
+      fd::FileDesc::from_raw_fd(::std::move(opened).expect("failed to open /dev/urandom"));
   ::std::move(file.read_exact(buffer)).expect("failed to read /dev/urandom");
 }
 }  // namespace

@@ -43,11 +43,12 @@ void* get_stack() {
                        MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (start == MAP_FAILED)
     core::panicking::panic_fmt(
-        format_args("failed to allocate an alternative stack: {}"_f, io::Error::last_os_error()), Location());
-  if (::mprotect(start, page, PROT_NONE) != 0)
-    core::panicking::panic_fmt(
-        format_args("failed to set up alternative stack guard page: {}"_f, io::Error::last_os_error()),
+        format_args("failed to allocate an alternative stack: {}"_f, io::Error::last_os_error()),
         Location());
+  if (::mprotect(start, page, PROT_NONE) != 0)
+    core::panicking::panic_fmt(format_args("failed to set up alternative stack guard page: {}"_f,
+                                           io::Error::last_os_error()),
+                               Location());
   void* base = static_cast<char*>(start) + page;
   stack_t stack{};
   stack.ss_sp = base;
@@ -94,7 +95,7 @@ void signal_handler(int signum, siginfo_t* info, void*) {
   }
   // Not an overflow: with the default action back, the faulting instruction
   // runs again and the signal ends the process as if never caught.
-  struct sigaction action{};
+  struct sigaction action {};
   action.sa_handler = SIG_DFL;
   sigemptyset(&action.sa_mask);
   action.sa_flags = 0;

@@ -30,7 +30,9 @@ namespace quon::std::sys::unix::stdio {
 class Stdin final : public io::Read {
  public:
   io::Result<usize> read(Slice<u8> buf) override { return fd::read(FD, buf); }
-  io::Result<usize> read_vectored(Slice<io::IoSliceMut> bufs) override { return fd::read_vectored(FD, bufs); }
+  io::Result<usize> read_vectored(Slice<io::IoSliceMut> bufs) override {
+    return fd::read_vectored(FD, bufs);
+  }
   bool is_read_vectored() const override { return true; }
   io::Result<void> read_buf(io::BorrowedCursor cursor) override { return fd::read_buf(FD, cursor); }
 
@@ -43,7 +45,9 @@ template <fd::RawFd N>
 class FdWriter final : public io::Write {
  public:
   io::Result<usize> write(Slice<const u8> buf) override { return fd::write(FD, buf); }
-  io::Result<usize> write_vectored(Slice<const io::IoSlice> bufs) override { return fd::write_vectored(FD, bufs); }
+  io::Result<usize> write_vectored(Slice<const io::IoSlice> bufs) override {
+    return fd::write_vectored(FD, bufs);
+  }
   bool is_write_vectored() const override { return true; }
   io::Result<void> flush() override { return Ok(); }
 

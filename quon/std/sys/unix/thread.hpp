@@ -43,14 +43,13 @@ class BoxedMain {
   template <class F>
   static BoxedMain make(F f) {
     static_assert(::std::is_invocable_r_v<void, F&&>, "a thread's function takes nothing");
-    static constexpr VTable VTABLE{
-        [](void* p) { static_cast<F*>(p)->~F(); },
-        [](void* p) {
-          F& f = *static_cast<F*>(p);
-          static_cast<F&&>(f)();
-          f.~F();
-        },
-        sizeof(F), alignof(F)};
+    static constexpr VTable VTABLE{[](void* p) { static_cast<F*>(p)->~F(); },
+                                   [](void* p) {
+                                     F& f = *static_cast<F*>(p);
+                                     static_cast<F&&>(f)();
+                                     f.~F();
+                                   },
+                                   sizeof(F), alignof(F)};
     constexpr auto layout = core::alloc::Layout::of<F>();
     void* p = ::quon::alloc::alloc::alloc(layout);
     if (p == nullptr) ::quon::alloc::alloc::handle_alloc_error(layout);

@@ -17,7 +17,7 @@ constexpr Str NAMES[FEATURE_COUNT] = {
     "fma",        "bmi1",             "bmi2",       "lzcnt",       "tbm",
     "popcnt",     "fxsr",             "xsave",      "xsaveopt",    "xsaves",
     "xsavec",     "cmpxchg16b",       "adx",        "rtm",
-// clang-format on
+    // clang-format on
 };
 }  // namespace
 

@@ -58,7 +58,8 @@ Fixture make(const fixture::Dir& dir, const fixture::Variant& v) {
 
 TEST(CorruptObject, EveryPrefixOfTheHeadersAndAFewOfTheRest) {
   fixture::Dir dir;
-  for (const fixture::Variant& v : {fixture::Variant{"v5", "-g", ""}, fixture::Variant{"z", "-g -gz", ""}}) {
+  for (const fixture::Variant& v :
+       {fixture::Variant{"v5", "-g", ""}, fixture::Variant{"z", "-g -gz", ""}}) {
     Fixture f = make(dir, v);
     ASSERT_GT(exercise(f.file, f.addresses), 0u) << "the whole file answers";
     for (usize len = 0; len <= f.file.size(); len += len < 4096 ? 1 : 997)
@@ -68,14 +69,17 @@ TEST(CorruptObject, EveryPrefixOfTheHeadersAndAFewOfTheRest) {
 
 TEST(CorruptObject, RandomByteFlips) {
   fixture::Dir dir;
-  for (const fixture::Variant& v : {fixture::Variant{"v5", "-g", ""}, fixture::Variant{"v4", "-gdwarf-4", ""}}) {
+  for (const fixture::Variant& v :
+       {fixture::Variant{"v5", "-g", ""}, fixture::Variant{"v4", "-gdwarf-4", ""}}) {
     Fixture f = make(dir, v);
     std::mt19937_64 rng(12345);
     for (int round = 0; round < 400; ++round) {
       std::vector<u8> bytes = f.file;
       // Past the code, where the symbol tables and debug sections lie.
       int flips = 1 + static_cast<int>(rng() % 8);
-      for (int i = 0; i < flips; ++i) bytes[bytes.size() / 3 + rng() % (bytes.size() - bytes.size() / 3)] ^= static_cast<u8>(1u << (rng() % 8));
+      for (int i = 0; i < flips; ++i)
+        bytes[bytes.size() / 3 + rng() % (bytes.size() - bytes.size() / 3)] ^=
+            static_cast<u8>(1u << (rng() % 8));
       (void)exercise(bytes, f.addresses);
     }
   }

@@ -17,7 +17,9 @@ namespace {
 
 TEST(Mmap, MapsOnlyNonEmptyRegularFiles) {
   fs_test::TempDir dir;
-  fs_test::spit(dir / "image", "\x7f" "ELF and the rest");
+  fs_test::spit(dir / "image",
+                "\x7f"
+                "ELF and the rest");
   fs_test::spit(dir / "empty", "");
   ASSERT_EQ(::mkdir((dir / "sub").c_str(), 0755), 0);
   ASSERT_EQ(::symlink((dir / "image").c_str(), (dir / "link").c_str()), 0);
@@ -26,13 +28,19 @@ TEST(Mmap, MapsOnlyNonEmptyRegularFiles) {
     const char* contents;  // null: not mapped
   };
   const Case cases[] = {
-      {dir / "image", "\x7f" "ELF and the rest"},
-      {dir / "link", "\x7f" "ELF and the rest"},  // followed
+      {dir / "image",
+       "\x7f"
+       "ELF and the rest"},
+      {dir / "link",
+       "\x7f"
+       "ELF and the rest"},  // followed
       {dir / "empty", nullptr},
       {dir / "sub", nullptr},
       {dir / "missing", nullptr},
       {dir / "image" + std::string(1, '\0') + "x", nullptr},  // never cut at the NUL
-      {std::string(1000, '/') + dir.root().substr(1) + "/image", "\x7f" "ELF and the rest"},  // past the stack buffer
+      {std::string(1000, '/') + dir.root().substr(1) + "/image",
+       "\x7f"
+       "ELF and the rest"},  // past the stack buffer
   };
   const int descriptors = fs_test::open_descriptors();
   for (const Case& c : cases) {

@@ -14,9 +14,9 @@
 #include "std/panics_caught.hpp"
 
 using namespace quon::prelude;
+using quon::alloc::collections::TryReserveErrorKind;
 using quon::std::collections::HashMap;
 using quon::std::collections::RandomState;
-using quon::alloc::collections::TryReserveErrorKind;
 namespace hash = quon::core::hash;
 
 namespace {
@@ -96,7 +96,8 @@ void differential(u64 seed, usize ops, u64 key_range) {
       }
       case 2: {
         auto it = oracle.find(key);
-        ASSERT_EQ(map.remove(key), it == oracle.end() ? Option<u64>() : Option<u64>(Some(it->second)));
+        ASSERT_EQ(map.remove(key),
+                  it == oracle.end() ? Option<u64>() : Option<u64>(Some(it->second)));
         if (it != oracle.end()) oracle.erase(it);
         break;
       }
@@ -104,8 +105,7 @@ void differential(u64 seed, usize ops, u64 key_range) {
         map.entry(key).or_insert(0) += value;
         oracle[key] += value;
         break;
-      default:
-        ASSERT_EQ(map.contains_key(key), oracle.count(key) == 1);
+      default: ASSERT_EQ(map.contains_key(key), oracle.count(key) == 1);
     }
     if (i % 997 == 0) expect_same(map, oracle);
   }
@@ -116,7 +116,7 @@ void differential(u64 seed, usize ops, u64 key_range) {
 
 TEST(HashMap, MatchesTheStandardMapOnRandomOperations) {
   differential<RandomState>(1, 200000, 3000);
-  differential<RandomState>(2, 50000, 40);     // small and churning
+  differential<RandomState>(2, 50000, 40);        // small and churning
   differential<RandomState>(3, 50000, 1u << 30);  // mostly misses and growth
 }
 
@@ -218,7 +218,8 @@ TEST(HashMap, EntryUpdatesInOneLookup) {
   EXPECT_FALSE(counts.contains_key(Str("d")));  // a vacant entry inserts nothing
   EXPECT_EQ(counts.entry(String::from("e")).or_insert_with_key([](const String& k) {
     return static_cast<u32>(k.len()) + 40;
-  }), 41u);
+  }),
+            41u);
   EXPECT_EQ(counts.entry(String::from("f")).or_default(), 0u);
   EXPECT_EQ(counts.remove_entry(Str("e")).unwrap().first, Str("e"));
   EXPECT_EQ(counts.len(), 3u);
@@ -305,7 +306,9 @@ TEST(HashMap, IterationVisitsEachPairOnceAndMayChangeValues) {
 
 TEST(HashMap, CloneAndEquality) {
   HashMap<String, Vec<u8>> map;
-  for (u8 i = 0; i < 100; ++i) (void)map.insert(format("k{}"_f, i), Vec<u8>::from_slice(Slice<const u8>::from_raw_parts(&i, 1)));
+  for (u8 i = 0; i < 100; ++i)
+    (void)map.insert(format("k{}"_f, i),
+                     Vec<u8>::from_slice(Slice<const u8>::from_raw_parts(&i, 1)));
   for (u8 i = 0; i < 100; i += 2) (void)map.remove(format("k{}"_f, i).as_str());  // tombstones too
   HashMap<String, Vec<u8>> copy = map.clone();
   EXPECT_TRUE(copy == map);
@@ -330,7 +333,9 @@ TEST(RandomState, KeysDifferPerMapAndNeverShow) {
   EXPECT_NE(hash::hash_one(a, u64{1}), hash::hash_one(b, u64{1}));
   EXPECT_EQ(hash::hash_one(a, Str("x")), hash::hash_one(a, String::from("x")));
   EXPECT_EQ(debug(a), "RandomState { .. }");
-  EXPECT_EQ(debug(a.build_hasher()).rfind("DefaultHasher(SipHasher13 { hasher: Hasher { k0: <hidden>, ", 0), 0u);
+  EXPECT_EQ(debug(a.build_hasher())
+                .rfind("DefaultHasher(SipHasher13 { hasher: Hasher { k0: <hidden>, ", 0),
+            0u);
 }
 
 class HashMapPanics : public panics_caught::Quiet {};

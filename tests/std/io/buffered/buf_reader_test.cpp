@@ -72,7 +72,8 @@ TEST(BufReader, ZeroesItsBlockAtMostOnce) {
 }
 
 TEST(BufReader, ARefillErrorIsReturnedAndLeavesTheBufferEmpty) {
-  io::BufReader<ScriptedReader> r(4, ScriptedReader("abcdef", {Step::up_to(2), Step::would_block()}));
+  io::BufReader<ScriptedReader> r(4,
+                                  ScriptedReader("abcdef", {Step::up_to(2), Step::would_block()}));
   u8 buf[2];
   EXPECT_EQ(r.read(buf).unwrap(), 2u);
   EXPECT_EQ(r.fill_buf().unwrap_err().kind(), ErrorKind::WouldBlock);
@@ -97,7 +98,8 @@ TEST(BufReader, ReadToEndTakesTheBufferedBytesFirst) {
   EXPECT_EQ(r.read_to_end(out).unwrap(), 9u);
   EXPECT_EQ(text(out), ">bcdefghij");
 
-  io::BufReader<ScriptedReader> failing(4, ScriptedReader("abcdef", {Step::up_to(4), Step::fail(ErrorKind::Other)}));
+  io::BufReader<ScriptedReader> failing(
+      4, ScriptedReader("abcdef", {Step::up_to(4), Step::fail(ErrorKind::Other)}));
   EXPECT_EQ(failing.read(one).unwrap(), 1u);
   Vec<u8> got;
   EXPECT_EQ(failing.read_to_end(got).unwrap_err().kind(), ErrorKind::Other);
@@ -105,7 +107,8 @@ TEST(BufReader, ReadToEndTakesTheBufferedBytesFirst) {
 }
 
 TEST(BufReader, ReadToStringAppendsOnlyCompleteValidText) {
-  io::BufReader<ScriptedReader> r(4, ScriptedReader("ab\xFF" "cd"));
+  io::BufReader<ScriptedReader> r(4, ScriptedReader("ab\xFF"
+                                                    "cd"));
   String s = String::from("x");
   EXPECT_EQ(display(r.read_to_string(s).unwrap_err()), "stream did not contain valid UTF-8");
   EXPECT_EQ(text(s), "x");
@@ -115,7 +118,8 @@ TEST(BufReader, ReadToStringAppendsOnlyCompleteValidText) {
   EXPECT_EQ(empty_target.read_to_string(t).unwrap_err().kind(), ErrorKind::InvalidData);
   EXPECT_EQ(text(t), "");
 
-  io::BufReader<ScriptedReader> failing(4, ScriptedReader("abcdef", {Step::up_to(4), Step::fail(ErrorKind::Other)}));
+  io::BufReader<ScriptedReader> failing(
+      4, ScriptedReader("abcdef", {Step::up_to(4), Step::fail(ErrorKind::Other)}));
   String u = String::from("x");
   EXPECT_EQ(failing.read_to_string(u).unwrap_err().kind(), ErrorKind::Other);
   EXPECT_EQ(text(u), "x");  // an error appends nothing to a non-empty string
@@ -157,7 +161,8 @@ TEST(BufReader, ReadBufCopiesOrBypasses) {
 }
 
 TEST(BufReader, LinesComeOutWholeAcrossRefills) {
-  io::BufReader<ScriptedReader> r(3, ScriptedReader("first\nsecond\nlast", {Step::up_to(1), Step::interrupted()}));
+  io::BufReader<ScriptedReader> r(
+      3, ScriptedReader("first\nsecond\nlast", {Step::up_to(1), Step::interrupted()}));
   String s;
   EXPECT_EQ(r.read_line(s).unwrap(), 6u);
   EXPECT_EQ(r.read_line(s).unwrap(), 7u);

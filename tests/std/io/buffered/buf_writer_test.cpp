@@ -71,8 +71,9 @@ TEST(BufWriter, WritesOfTheCapacityOrMoreGoStraightThrough) {
 }
 
 TEST(BufWriter, FlushKeepsExactlyTheUnwrittenBytes) {
-  io::BufWriter<ScriptedWriter> w(8, ScriptedWriter({Step::up_to(2), Step::interrupted(), Step::up_to(1),
-                                                     Step::fail(ErrorKind::BrokenPipe), Step::up_to(0)}));
+  io::BufWriter<ScriptedWriter> w(
+      8, ScriptedWriter({Step::up_to(2), Step::interrupted(), Step::up_to(1),
+                         Step::fail(ErrorKind::BrokenPipe), Step::up_to(0)}));
   ASSERT_TRUE(w.write_all(bytes("abcdef")).is_ok());
   EXPECT_EQ(w.flush().unwrap_err().kind(), ErrorKind::BrokenPipe);
   EXPECT_EQ(text(w.buffer()), "def");
@@ -105,13 +106,15 @@ TEST(BufWriter, IntoInnerFlushesOrHandsBackTheWriterWithTheError) {
   ScriptedWriter inner = std::move(ok).into_inner().unwrap();
   EXPECT_EQ(inner.written, "abc");
 
-  io::BufWriter<ScriptedWriter> bad(8, ScriptedWriter({Step::up_to(1), Step::fail(ErrorKind::StorageFull)}));
+  io::BufWriter<ScriptedWriter> bad(
+      8, ScriptedWriter({Step::up_to(1), Step::fail(ErrorKind::StorageFull)}));
   ASSERT_TRUE(bad.write_all(bytes("abc")).is_ok());
   auto e = std::move(bad).into_inner().unwrap_err();
   EXPECT_EQ(e.error().kind(), ErrorKind::StorageFull);
   EXPECT_EQ(text(format("{}"_f, e)), "no storage space");
   EXPECT_EQ(text(format("{:?}"_f, e)),
-            "IntoInnerError(BufWriter { writer: ScriptedWriter { written: 1 }, buffer: 2/8 }, Kind(StorageFull))");
+            "IntoInnerError(BufWriter { writer: ScriptedWriter { written: 1 }, buffer: 2/8 }, "
+            "Kind(StorageFull))");
   io::BufWriter<ScriptedWriter> back = std::move(e).into_inner();
   EXPECT_EQ(text(back.buffer()), "bc");
   ASSERT_TRUE(back.flush().is_ok());
@@ -140,7 +143,8 @@ TEST(BufWriter, APanicInTheInnerWriterLeavesTheRestAsWriterPanicked) {
   io::WriterPanicked p = std::move(parts.buffer).unwrap_err();
   EXPECT_EQ(text(format("{}"_f, p)),
             "BufWriter inner writer panicked, what data remains unwritten is not known");
-  EXPECT_EQ(text(p.description()), "BufWriter inner writer panicked, what data remains unwritten is not known");
+  EXPECT_EQ(text(p.description()),
+            "BufWriter inner writer panicked, what data remains unwritten is not known");
   EXPECT_EQ(text(format("{:?}"_f, p)), "WriterPanicked { buffer: 4/8 }");
   EXPECT_EQ(text(std::move(p).into_inner()), "cdef");
 }
@@ -190,7 +194,8 @@ TEST(BufWriter, AWriterClaimingTooMuchPanics) {
 TEST(BufWriter, DebugShowsTheWriterAndTheBufferFill) {
   io::BufWriter<ScriptedWriter> w(16, ScriptedWriter());
   ASSERT_TRUE(w.write_all(bytes("abc")).is_ok());
-  EXPECT_EQ(text(format("{:?}"_f, w)), "BufWriter { writer: ScriptedWriter { written: 0 }, buffer: 3/16 }");
+  EXPECT_EQ(text(format("{:?}"_f, w)),
+            "BufWriter { writer: ScriptedWriter { written: 0 }, buffer: 3/16 }");
 }
 
 TEST(BufWriter, APanicOfTheFlushOnDestructionUnwindsToTheCatcher) {

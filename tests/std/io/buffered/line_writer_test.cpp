@@ -17,7 +17,9 @@ struct quon::core::fmt::Debug<ScriptedWriter> {
 };
 
 namespace {
-std::string buffered(const io::LineWriter<ScriptedWriter>& w) { return text(w.buffered().buffer()); }
+std::string buffered(const io::LineWriter<ScriptedWriter>& w) {
+  return text(w.buffered().buffer());
+}
 }  // namespace
 
 TEST(LineWriter, APartialLineWaitsThenGoesOutBeforeTheLineThatEndsIt) {
@@ -43,7 +45,8 @@ TEST(LineWriter, KeepsOnlyTheTextAfterTheLastNewline) {
 
 TEST(LineWriter, UnwrittenLinesAreBufferedAndFlushedBeforeTheNextWrite) {
   io::LineWriter<ScriptedWriter> w(1024, ScriptedWriter({Step::up_to(3)}));
-  EXPECT_EQ(w.write(bytes("ab\ncd\nef")).unwrap(), 6u);  // 3 written, "cd\n" buffered; "ef" is not taken
+  EXPECT_EQ(w.write(bytes("ab\ncd\nef")).unwrap(),
+            6u);  // 3 written, "cd\n" buffered; "ef" is not taken
   EXPECT_EQ(w.get_ref().written, "ab\n");
   EXPECT_EQ(buffered(w), "cd\n");
   EXPECT_EQ(w.write(bytes("ef")).unwrap(), 2u);  // the waiting line goes out first
@@ -78,7 +81,8 @@ TEST(LineWriter, ErrorsAndRefusalsOfTheStreamAreReturned) {
 
   io::LineWriter<ScriptedWriter> failing(16, ScriptedWriter({Step::fail(ErrorKind::BrokenPipe)}));
   EXPECT_EQ(failing.write(bytes("x")).unwrap(), 1u);
-  EXPECT_EQ(failing.write(bytes("y\n")).unwrap_err().kind(), ErrorKind::BrokenPipe);  // flushing "x"
+  EXPECT_EQ(failing.write(bytes("y\n")).unwrap_err().kind(),
+            ErrorKind::BrokenPipe);  // flushing "x"
   EXPECT_EQ(buffered(failing), "x");
 
   io::LineWriter<ScriptedWriter> liar(16, ScriptedWriter({Step::claim(5)}));
@@ -108,8 +112,9 @@ TEST(LineWriter, WriteAllFlushesAWaitingLineFirst) {
 
 TEST(LineWriter, VectoredWritesSendTheSlicesUpToTheLastNewline) {
   io::LineWriter<ScriptedWriter> w(4, ScriptedWriter());
-  io::IoSlice parts[] = {io::IoSlice(bytes("a\nb")), io::IoSlice(bytes("c\n")), io::IoSlice(),
-                         io::IoSlice(bytes("de")), io::IoSlice(bytes("fgh")), io::IoSlice(bytes("i"))};
+  io::IoSlice parts[] = {
+      io::IoSlice(bytes("a\nb")), io::IoSlice(bytes("c\n")), io::IoSlice(),
+      io::IoSlice(bytes("de")),   io::IoSlice(bytes("fgh")), io::IoSlice(bytes("i"))};
   EXPECT_EQ(w.write_vectored(parts).unwrap(), 5u + 4u);  // "de" and "fg" fit; nothing of "i"
   EXPECT_EQ(w.get_ref().calls, (Calls{"a\nbc\n"}));
   EXPECT_EQ(buffered(w), "defg");
@@ -122,7 +127,8 @@ TEST(LineWriter, VectoredWritesSendTheSlicesUpToTheLastNewline) {
 
 TEST(LineWriter, VectoredPartialLinesBufferNothing) {
   io::LineWriter<ScriptedWriter> w(16, ScriptedWriter({Step::up_to(3)}));
-  io::IoSlice parts[] = {io::IoSlice(bytes("ab\n")), io::IoSlice(bytes("c\n")), io::IoSlice(bytes("d"))};
+  io::IoSlice parts[] = {io::IoSlice(bytes("ab\n")), io::IoSlice(bytes("c\n")),
+                         io::IoSlice(bytes("d"))};
   EXPECT_EQ(w.write_vectored(parts).unwrap(), 3u);
   EXPECT_EQ(buffered(w), "");
 
@@ -180,7 +186,8 @@ TEST(LineWriter, LastNewlineOfShortPiecesMatchesAPlainScan) {
     for (usize n = 0; n <= 20; ++n) {
       std::string s(n, filler);
       auto check = [&] {
-        ASSERT_EQ(io::buffered::last_newline(bytes(s)), plain(s)) << n << " bytes of " << int(filler);
+        ASSERT_EQ(io::buffered::last_newline(bytes(s)), plain(s))
+            << n << " bytes of " << int(filler);
       };
       check();
       for (usize i = 0; i < n; ++i) {

@@ -17,7 +17,9 @@ namespace {
 
 using Rng = std::mt19937_64;
 
-usize uniform(Rng& rng, usize lo, usize hi) { return std::uniform_int_distribution<usize>(lo, hi)(rng); }
+usize uniform(Rng& rng, usize lo, usize hi) {
+  return std::uniform_int_distribution<usize>(lo, hi)(rng);
+}
 bool chance(Rng& rng, double p) { return std::bernoulli_distribution(p)(rng); }
 
 // Text of short lines over a small alphabet.
@@ -32,7 +34,8 @@ std::string random_text(Rng& rng, usize len) {
 // time it reads into uninitialised memory itself, as a descriptor does.
 class RandomReader final : public io::Read {
  public:
-  RandomReader(std::string data, u64 seed) : data_(std::move(data)), rng_(seed), direct_(seed % 2 == 0) {}
+  RandomReader(std::string data, u64 seed)
+      : data_(std::move(data)), rng_(seed), direct_(seed % 2 == 0) {}
 
   io::Result<usize> read(Slice<u8> buf) override {
     QUON_TRY(maybe_fail());
@@ -112,8 +115,9 @@ std::string read_all(io::BufReader<RandomReader>& r, Rng& rng) {
       }
       case 1: {
         std::string a(uniform(rng, 0, 10), '\0'), b(uniform(rng, 0, 60), '\0');
-        io::IoSliceMut bufs[] = {io::IoSliceMut(Slice<u8>::from_raw_parts(reinterpret_cast<u8*>(a.data()), a.size())),
-                                 io::IoSliceMut(Slice<u8>::from_raw_parts(reinterpret_cast<u8*>(b.data()), b.size()))};
+        io::IoSliceMut bufs[] = {
+            io::IoSliceMut(Slice<u8>::from_raw_parts(reinterpret_cast<u8*>(a.data()), a.size())),
+            io::IoSliceMut(Slice<u8>::from_raw_parts(reinterpret_cast<u8*>(b.data()), b.size()))};
         auto res = r.read_vectored(bufs);
         if (res.is_ok()) got += (a + b).substr(0, res.unwrap());
         break;
@@ -158,16 +162,21 @@ void write_all_of(W& w, RandomWriter& inner, const std::string& data, Rng& rng, 
     switch (uniform(rng, 0, 2)) {
       case 0: {
         auto res = w.write(chunk);
-        if (res.is_ok()) pos += res.unwrap();
-        else ASSERT_TRUE(retryable(res.unwrap_err()));
+        if (res.is_ok())
+          pos += res.unwrap();
+        else
+          ASSERT_TRUE(retryable(res.unwrap_err()));
         break;
       }
       case 1: {
         usize cut = uniform(rng, 0, len);
-        io::IoSlice parts[] = {io::IoSlice(chunk.slice_to(cut)), io::IoSlice(), io::IoSlice(chunk.slice_from(cut))};
+        io::IoSlice parts[] = {io::IoSlice(chunk.slice_to(cut)), io::IoSlice(),
+                               io::IoSlice(chunk.slice_from(cut))};
         auto res = w.write_vectored(parts);
-        if (res.is_ok()) pos += res.unwrap();
-        else ASSERT_TRUE(retryable(res.unwrap_err()));
+        if (res.is_ok())
+          pos += res.unwrap();
+        else
+          ASSERT_TRUE(retryable(res.unwrap_err()));
         break;
       }
       case 2: {

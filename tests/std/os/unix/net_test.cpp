@@ -31,7 +31,8 @@ Slice<const u8> bytes(const char* s) {
   return Slice<const u8>::from_raw_parts(reinterpret_cast<const u8*>(s), __builtin_strlen(s));
 }
 ffi::OsStr os(const std::string& s) {
-  return ffi::OsStr::from_bytes(Slice<const u8>::from_raw_parts(reinterpret_cast<const u8*>(s.data()), s.size()));
+  return ffi::OsStr::from_bytes(
+      Slice<const u8>::from_raw_parts(reinterpret_cast<const u8*>(s.data()), s.size()));
 }
 std::string str(quon::std::path::Path p) {
   return std::string(reinterpret_cast<const char*>(p.as_bytes().as_ptr()), p.as_bytes().len());
@@ -79,8 +80,10 @@ TEST_F(UnixNet, UnnamedAddresses) {
   EXPECT_TRUE(empty.as_pathname().is_none());
   EXPECT_EQ(debug(empty), "(unnamed)");
   // Binding it would pick an abstract name.
-  EXPECT_EQ(message(UnixListener::bind_addr(empty).unwrap_err()), "cannot bind a socket to the empty path");
-  EXPECT_EQ(message(UnixDatagram::bind(os("")).unwrap_err()), "cannot bind a socket to the empty path");
+  EXPECT_EQ(message(UnixListener::bind_addr(empty).unwrap_err()),
+            "cannot bind a socket to the empty path");
+  EXPECT_EQ(message(UnixDatagram::bind(os("")).unwrap_err()),
+            "cannot bind a socket to the empty path");
 
   UnixDatagram unbound = UnixDatagram::unbound().unwrap();
   EXPECT_EQ(debug(unbound.local_addr().unwrap()), "(unnamed)");
@@ -97,8 +100,9 @@ TEST_F(UnixNet, ListenerAddressAndTheSocketFileStays) {
   {
     UnixListener l = UnixListener::bind(os(p)).unwrap();
     EXPECT_EQ(debug(l.local_addr().unwrap()), "\"" + p + "\" (pathname)");
-    EXPECT_EQ(debug(l), "UnixListener { fd: FileDesc(OwnedFd { fd: " + std::to_string(l.as_raw_fd()) +
-                            " }), local: \"" + p + "\" (pathname) }");
+    EXPECT_EQ(debug(l),
+              "UnixListener { fd: FileDesc(OwnedFd { fd: " + std::to_string(l.as_raw_fd()) +
+                  " }), local: \"" + p + "\" (pathname) }");
     EXPECT_EQ(UnixListener::bind(os(p)).unwrap_err().kind(), io::ErrorKind::AddrInUse);
   }
   EXPECT_EQ(access(p.c_str(), F_OK), 0);
@@ -122,22 +126,28 @@ TEST_F(UnixNet, StreamsConnectTransferAndShowThemselves) {
   ASSERT_TRUE(c.shutdown(Shutdown::Write).is_ok());
   EXPECT_EQ(a.stream.read(Slice<u8>::from_raw_parts(buf, 8)).unwrap(), 0u);
 
-  const std::string fd = [](int n) { return "FileDesc(OwnedFd { fd: " + std::to_string(n) + " })"; }(c.as_raw_fd());
-  EXPECT_EQ(debug(c), "UnixStream { fd: " + fd + ", local: (unnamed), peer: \"" + p + "\" (pathname) }");
+  const std::string fd = [](int n) {
+    return "FileDesc(OwnedFd { fd: " + std::to_string(n) + " })";
+  }(c.as_raw_fd());
+  EXPECT_EQ(debug(c),
+            "UnixStream { fd: " + fd + ", local: (unnamed), peer: \"" + p + "\" (pathname) }");
 
   UCred who = c.peer_cred().unwrap();
   EXPECT_EQ(who.uid, getuid());
   EXPECT_EQ(who.gid, getgid());
   EXPECT_EQ(who.pid, Option<i32>(Some(i32(getpid()))));
-  EXPECT_EQ(debug(who), "UCred { uid: " + std::to_string(getuid()) + ", gid: " + std::to_string(getgid()) +
-                            ", pid: Some(" + std::to_string(getpid()) + ") }");
+  EXPECT_EQ(debug(who), "UCred { uid: " + std::to_string(getuid()) +
+                            ", gid: " + std::to_string(getgid()) + ", pid: Some(" +
+                            std::to_string(getpid()) + ") }");
 
-  for (int n : {l.as_raw_fd(), c.as_raw_fd(), a.stream.as_raw_fd(), c.try_clone().unwrap().as_raw_fd()}) {
+  for (int n :
+       {l.as_raw_fd(), c.as_raw_fd(), a.stream.as_raw_fd(), c.try_clone().unwrap().as_raw_fd()}) {
     EXPECT_TRUE(cloexec(n));
   }
   ASSERT_TRUE(c.set_read_timeout(Some(Duration::from_nanos(1))).is_ok());
   EXPECT_GE(c.read_timeout().unwrap().unwrap(), Duration::from_micros(1));
-  EXPECT_EQ(message(c.set_write_timeout(Some(Duration())).unwrap_err()), "cannot set a 0 duration timeout");
+  EXPECT_EQ(message(c.set_write_timeout(Some(Duration())).unwrap_err()),
+            "cannot set a 0 duration timeout");
 }
 
 TEST_F(UnixNet, WritingToAClosedPeer) {
@@ -147,7 +157,8 @@ TEST_F(UnixNet, WritingToAClosedPeer) {
   UnixStream c = UnixStream::connect(os(p)).unwrap();
   { Accepted gone = l.accept().unwrap(); }
   EXPECT_EQ(c.write(bytes("x")).unwrap_err().kind(), io::ErrorKind::BrokenPipe);  // and no signal
-  EXPECT_EQ(c.try_clone().unwrap().write(bytes("x")).unwrap_err().kind(), io::ErrorKind::BrokenPipe);
+  EXPECT_EQ(c.try_clone().unwrap().write(bytes("x")).unwrap_err().kind(),
+            io::ErrorKind::BrokenPipe);
 
   // The ends of a pair follow the disposition: ignored, an error.
   signal(SIGPIPE, SIG_IGN);
@@ -192,16 +203,18 @@ TEST_F(UnixNet, ATcpDescriptorIsNoUnixListener) {
   using quon::std::net::SocketAddr;
   using quon::std::net::TcpListener;
   using quon::std::net::TcpStream;
-  TcpListener tcp = TcpListener::bind(SocketAddr::make(quon::std::net::Ipv4Addr::LOCALHOST, 0)).unwrap();
+  TcpListener tcp =
+      TcpListener::bind(SocketAddr::make(quon::std::net::Ipv4Addr::LOCALHOST, 0)).unwrap();
   const SocketAddr at = tcp.local_addr().unwrap();
   UnixListener wrapped = UnixListener::from_raw_fd(std::move(tcp).into_raw_fd());
   TcpStream client = TcpStream::connect(at).unwrap();
   io::Error e = wrapped.accept().unwrap_err();
   EXPECT_EQ(e.kind(), io::ErrorKind::InvalidInput);
   EXPECT_EQ(message(e), "file descriptor did not correspond to a Unix socket");
-  EXPECT_EQ(message(wrapped.local_addr().unwrap_err()), "file descriptor did not correspond to a Unix socket");
-  EXPECT_EQ(debug(wrapped),
-            "UnixListener { fd: FileDesc(OwnedFd { fd: " + std::to_string(wrapped.as_raw_fd()) + " }) }");
+  EXPECT_EQ(message(wrapped.local_addr().unwrap_err()),
+            "file descriptor did not correspond to a Unix socket");
+  EXPECT_EQ(debug(wrapped), "UnixListener { fd: FileDesc(OwnedFd { fd: " +
+                                std::to_string(wrapped.as_raw_fd()) + " }) }");
 }
 
 // A name bound without a terminator fills the record; the kernel then
@@ -245,12 +258,14 @@ TEST_F(UnixNet, Datagrams) {
   EXPECT_EQ(a.send(bytes("two")).unwrap(), 3u);
   Received r = b.recv_from(Slice<u8>::from_raw_parts(buf, 8)).unwrap();
   EXPECT_EQ(str(r.addr.as_pathname().unwrap()), path("a"));
-  EXPECT_EQ(debug(a), "UnixDatagram { fd: FileDesc(OwnedFd { fd: " + std::to_string(a.as_raw_fd()) + " }), local: \"" +
-                          path("a") + "\" (pathname), peer: \"" + path("b") + "\" (pathname) }");
+  EXPECT_EQ(debug(a), "UnixDatagram { fd: FileDesc(OwnedFd { fd: " + std::to_string(a.as_raw_fd()) +
+                          " }), local: \"" + path("a") + "\" (pathname), peer: \"" + path("b") +
+                          "\" (pathname) }");
   EXPECT_EQ(b.send_to_addr(bytes("3"), a.local_addr().unwrap()).unwrap(), 1u);
   EXPECT_EQ(a.recv(Slice<u8>::from_raw_parts(buf, 8)).unwrap(), 1u);
   EXPECT_TRUE(cloexec(a.as_raw_fd()) && cloexec(pair.first.as_raw_fd()));
-  EXPECT_EQ(UnixDatagram::unbound().unwrap().send(bytes("x")).unwrap_err().kind(), io::ErrorKind::NotConnected);
+  EXPECT_EQ(UnixDatagram::unbound().unwrap().send(bytes("x")).unwrap_err().kind(),
+            io::ErrorKind::NotConnected);
 }
 
 }  // namespace

@@ -14,7 +14,8 @@ TEST(Bounded, LayoutWords) {
   struct Case {
     usize cap, mark_bit, one_lap;
   };
-  for (Case c : {Case{1, 2, 4}, Case{3, 4, 8}, Case{4, 8, 16}, Case{7, 8, 16}, Case{1024, 2048, 4096}}) {
+  for (Case c :
+       {Case{1, 2, 4}, Case{3, 4, 8}, Case{4, 8, 16}, Case{7, 8, 16}, Case{1024, 2048, 4096}}) {
     mpmc::array::Channel<int> chan(c.cap);
     EXPECT_EQ(chan.mark_bit(), c.mark_bit) << c.cap;
     EXPECT_EQ(chan.one_lap(), c.one_lap) << c.cap;

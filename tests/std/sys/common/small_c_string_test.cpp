@@ -57,7 +57,8 @@ TEST(RunWithCstr, AnInteriorNulFailsBeforeTheCall) {
       io::Error e = std::move(r).unwrap_err();
       EXPECT_EQ(e.kind(), io::ErrorKind::InvalidInput);
       String shown = format("{}"_f, e);
-      EXPECT_EQ(std::string(shown.as_str().as_chars(), shown.len()), "file name contained an unexpected NUL byte");
+      EXPECT_EQ(std::string(shown.as_str().as_chars(), shown.len()),
+                "file name contained an unexpected NUL byte");
     }
   }
 }
@@ -68,8 +69,9 @@ TEST(RunWithCstr, PassesTheOperationsResultThrough) {
     std::string input(len, 'q');
     EXPECT_EQ(run_with_cstr(view(input), failing).unwrap_err().raw_os_error().unwrap(), 2);
   }
-  auto r = run_path_with_cstr(quon::std::ffi::OsStr(Str("/tmp/a b")),
-                              [](CStr c) -> io::Result<std::string> { return Ok(std::string(c.as_ptr())); });
+  auto r = run_path_with_cstr(
+      quon::std::ffi::OsStr(Str("/tmp/a b")),
+      [](CStr c) -> io::Result<std::string> { return Ok(std::string(c.as_ptr())); });
   EXPECT_EQ(r.unwrap(), "/tmp/a b");
 }
 

@@ -81,7 +81,8 @@ TEST(HomeDir, GrowsTheBufferForALargeEntry) {
   ASSERT_TRUE(dir.is_some());
   EXPECT_EQ(shown(format_args("{}"_f, dir.unwrap().as_path().display())), expected);
   ASSERT_GE(passwd_sizes.size(), 2u);
-  for (usize i = 1; i < passwd_sizes.size(); ++i) EXPECT_GE(passwd_sizes[i], 2 * passwd_sizes[i - 1]);
+  for (usize i = 1; i < passwd_sizes.size(); ++i)
+    EXPECT_GE(passwd_sizes[i], 2 * passwd_sizes[i - 1]);
   passwd_needs = 0;
   if (saved) ::setenv("HOME", home.c_str(), 1);
 }
@@ -99,7 +100,8 @@ TEST(CurrentExe, FailureCarriesARealErrorCode) {
   ASSERT_TRUE(denied.is_err());
   EXPECT_EQ(shown(format_args("{}"_f, denied.unwrap_err())), "Permission denied (os error 13)");
   ASSERT_TRUE(silent.is_err());
-  EXPECT_EQ(shown(format_args("{}"_f, silent.unwrap_err())), "No such file or directory (os error 2)");
+  EXPECT_EQ(shown(format_args("{}"_f, silent.unwrap_err())),
+            "No such file or directory (os error 2)");
   // Without the auxiliary vector's entry, the link of /proc/self/exe.
   ASSERT_TRUE(linked.is_ok());
   char* expected = ::realpath("/proc/self/exe", nullptr);

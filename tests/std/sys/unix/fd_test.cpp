@@ -28,7 +28,9 @@ Pipe make_pipe() {
 Slice<const u8> bytes(const char* s) {
   return Slice<const u8>::from_raw_parts(reinterpret_cast<const u8*>(s), __builtin_strlen(s));
 }
-std::string text(Slice<const u8> b) { return std::string(reinterpret_cast<const char*>(b.as_ptr()), b.len()); }
+std::string text(Slice<const u8> b) {
+  return std::string(reinterpret_cast<const char*>(b.as_ptr()), b.len());
+}
 
 TEST(FileDesc, ReadsAndWritesThroughTheStreamInterfaces) {
   Pipe p = make_pipe();
@@ -97,7 +99,8 @@ TEST(FileDesc, NonBlockingAndCloseOnExecFlags) {
   ASSERT_TRUE(p.r.set_nonblocking(true).is_ok());
   EXPECT_TRUE(fcntl(fd, F_GETFL) & O_NONBLOCK);
   u8 b;
-  EXPECT_EQ(p.r.read(Slice<u8>::from_raw_parts(&b, 1)).unwrap_err().kind(), io::ErrorKind::WouldBlock);
+  EXPECT_EQ(p.r.read(Slice<u8>::from_raw_parts(&b, 1)).unwrap_err().kind(),
+            io::ErrorKind::WouldBlock);
   ASSERT_TRUE(p.r.set_nonblocking(true).is_ok());  // unchanged
   ASSERT_TRUE(p.r.set_nonblocking(false).is_ok());
   EXPECT_FALSE(fcntl(fd, F_GETFL) & O_NONBLOCK);

@@ -52,7 +52,8 @@ class Rand : public panics_caught::Quiet {
 
 TEST_F(Rand, GetentropyIsAskedForAtMost256BytesAtATime) {
   std::vector<u8> buf(600, 0);
-  entropy::imp::fill_bytes_using(Some(&fake_getentropy), Slice<u8>::from_raw_parts(buf.data(), 600));
+  entropy::imp::fill_bytes_using(Some(&fake_getentropy),
+                                 Slice<u8>::from_raw_parts(buf.data(), 600));
   EXPECT_EQ(requests, (std::vector<usize>{256, 256, 88}));
   for (usize i = 0; i < 600; ++i) ASSERT_EQ(buf[i], i / 256 + 1) << i;
 
@@ -64,9 +65,8 @@ TEST_F(Rand, GetentropyIsAskedForAtMost256BytesAtATime) {
 TEST_F(Rand, AGetentropyFailurePanicsWithItsErrno) {
   fail_errno = EIO;
   u8 buf[4];
-  EXPECT_EQ(panics_caught::panic_message([&] {
-              entropy::imp::fill_bytes_using(Some(&fake_getentropy), Slice<u8>(buf));
-            }),
+  EXPECT_EQ(panics_caught::panic_message(
+                [&] { entropy::imp::fill_bytes_using(Some(&fake_getentropy), Slice<u8>(buf)); }),
             "unexpected getentropy error: 5");
 }
 

@@ -77,7 +77,8 @@ TEST(StackOverflowHandler, IsAGuardPageThenTheStackInstalledForTheThread) {
     EXPECT_EQ(handler.data(), nullptr);
     EXPECT_TRUE(current_altstack().ss_flags & SS_DISABLE);
     EXPECT_FALSE(is_mapped(region));
-    EXPECT_FALSE(is_mapped(reinterpret_cast<void*>(base + stack_overflow::SIGNAL_STACK_SIZE - PAGE)));
+    EXPECT_FALSE(
+        is_mapped(reinterpret_cast<void*>(base + stack_overflow::SIGNAL_STACK_SIZE - PAGE)));
   });
 }
 
@@ -94,14 +95,14 @@ TEST(StackGuard, OfASpawnedThreadIsTheProtectedGapBelowItsStack) {
   EXPECT_EQ(size, 256 * PAGE);
   namespace native = quon::std::sys::unix::thread;
   auto thread = native::Thread::make(0, native::BoxedMain::make([size] {
-    auto range = guard::current().unwrap();
-    EXPECT_EQ(range.end - range.start, size);
-    auto here = reinterpret_cast<usize>(&range);
-    EXPECT_LT(range.end, here);
-    EXPECT_EQ(permissions_at(range.start), "---p");
-    EXPECT_EQ(permissions_at(range.end - 1), "---p");
-    EXPECT_EQ(permissions_at(range.end), "rw-p");
-  }));
+                                       auto range = guard::current().unwrap();
+                                       EXPECT_EQ(range.end - range.start, size);
+                                       auto here = reinterpret_cast<usize>(&range);
+                                       EXPECT_LT(range.end, here);
+                                       EXPECT_EQ(permissions_at(range.start), "---p");
+                                       EXPECT_EQ(permissions_at(range.end - 1), "---p");
+                                       EXPECT_EQ(permissions_at(range.end), "rw-p");
+                                     }));
   std::move(thread).unwrap().join();
 }
 

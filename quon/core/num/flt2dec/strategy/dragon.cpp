@@ -14,7 +14,8 @@ void check_decoded(const Decoded& d) {
   if (!(d.mant > 0)) panicking::assertion::failed<"d.mant > 0">();
   if (!(d.minus > 0)) panicking::assertion::failed<"d.minus > 0">();
   if (!(d.plus > 0)) panicking::assertion::failed<"d.plus > 0">();
-  if (d.mant + d.plus < d.mant) panicking::assertion::failed<"d.mant.checked_add(d.plus).is_some()">();
+  if (d.mant + d.plus < d.mant)
+    panicking::assertion::failed<"d.mant.checked_add(d.plus).is_some()">();
   if (d.mant < d.minus) panicking::assertion::failed<"d.mant.checked_sub(d.minus).is_some()">();
 }
 

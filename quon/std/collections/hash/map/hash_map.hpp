@@ -31,11 +31,11 @@ using ::quon::alloc::collections::TryReserveError;
 
 // A key lookup by `Q` for keys of type `K`.
 template <class Q, class K>
-concept KeyLike = core::hash::Hashable<Q> &&
-                  core::hash::is_equivalent<::std::remove_cvref_t<Q>, K> &&
-                  requires(const K& k, const Q& q) {
-                    { k == q } -> ::std::convertible_to<bool>;
-                  };
+concept KeyLike =
+    core::hash::Hashable<Q> && core::hash::is_equivalent<::std::remove_cvref_t<Q>, K> &&
+    requires(const K& k, const Q& q) {
+      { k == q } -> ::std::convertible_to<bool>;
+    };
 
 // Where a range-for over a map ends.
 struct IterEnd {};
@@ -50,7 +50,9 @@ struct KeyValue {
 // Copies by `clone()` where a type has one, else by its copy constructor.
 template <class T>
 T clone_value(const T& v) {
-  if constexpr (requires { { v.clone() } -> ::std::same_as<T>; })
+  if constexpr (requires {
+                  { v.clone() } -> ::std::same_as<T>;
+                })
     return v.clone();
   else
     return T(v);
@@ -87,7 +89,8 @@ class HashMap {
   HashMap clone() const {
     return HashMap(table_.clone_with([](const Bucket& b) {
       return Bucket{clone_value(b.key), clone_value(b.value)};
-    }), hash_builder_);
+    }),
+                   hash_builder_);
   }
 
   usize len() const { return table_.len(); }
@@ -175,7 +178,9 @@ class HashMap {
 
   // The same keys, each with an equal value.
   bool operator==(const HashMap& other) const
-    requires requires(const V& v) { { v == v } -> ::std::convertible_to<bool>; }
+    requires requires(const V& v) {
+      { v == v } -> ::std::convertible_to<bool>;
+    }
   {
     if (len() != other.len()) return false;
     for (auto [k, v] : *this) {
@@ -256,7 +261,9 @@ class HashMap {
       if (!occupied_) put(::std::forward<F>(make)(key_.as_ref().unwrap_unchecked()));
       return bucket().value;
     }
-    V& or_default() { return or_insert_with([] { return V(); }); }
+    V& or_default() {
+      return or_insert_with([] { return V(); });
+    }
     // Runs `f(value)` when occupied.
     template <class F>
     Entry&& and_modify(F&& f) && {

@@ -19,7 +19,9 @@ namespace quon::std::collections::hash::map {
 class DefaultHasher : public core::hash::sip::Forward<core::hash::sip::SipHasher13> {
  public:
   // Keys of zero: the same hashes in every run.
-  static constexpr DefaultHasher make() { return DefaultHasher(core::hash::sip::SipHasher13::make()); }
+  static constexpr DefaultHasher make() {
+    return DefaultHasher(core::hash::sip::SipHasher13::make());
+  }
 
  private:
   friend class RandomState;

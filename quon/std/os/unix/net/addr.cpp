@@ -13,7 +13,8 @@ io::Result<SocketAddr> SocketAddr::from_pathname(path::Path path) {
     return Err(io::Error::from_static_message(constants::NUL_IN_SOCKET_PATH));
   }
   sockaddr_un addr{};
-  if (bytes.len() >= sizeof addr.sun_path) return Err(io::Error::from_static_message(constants::SOCKET_PATH_TOO_LONG));
+  if (bytes.len() >= sizeof addr.sun_path)
+    return Err(io::Error::from_static_message(constants::SOCKET_PATH_TOO_LONG));
   addr.sun_family = AF_UNIX;
   __builtin_memcpy(addr.sun_path, bytes.as_ptr(), bytes.len());
   const usize len = bytes.len() == 0 ? SUN_PATH_OFFSET : SUN_PATH_OFFSET + bytes.len() + 1;
@@ -22,7 +23,8 @@ io::Result<SocketAddr> SocketAddr::from_pathname(path::Path path) {
 
 io::Result<SocketAddr> SocketAddr::from_parts(const sockaddr_un& addr, socklen_t len) {
   if (len == 0) return Ok(SocketAddr(addr, socklen_t(SUN_PATH_OFFSET)));  // an unbound sender
-  if (addr.sun_family != AF_UNIX) return Err(io::Error::from_static_message(constants::NOT_A_UNIX_SOCKET));
+  if (addr.sun_family != AF_UNIX)
+    return Err(io::Error::from_static_message(constants::NOT_A_UNIX_SOCKET));
   // A name bound without a terminator reports one byte past the record.
   if (len > sizeof addr) len = sizeof addr;
   return Ok(SocketAddr(addr, len));
@@ -38,7 +40,9 @@ io::Result<SocketAddr> name_of(fd::BorrowedFd fd, F&& call) {
 }
 }  // namespace
 
-io::Result<SocketAddr> SocketAddr::local_of(fd::BorrowedFd fd) { return name_of(fd, ::getsockname); }
+io::Result<SocketAddr> SocketAddr::local_of(fd::BorrowedFd fd) {
+  return name_of(fd, ::getsockname);
+}
 io::Result<SocketAddr> SocketAddr::peer_of(fd::BorrowedFd fd) { return name_of(fd, ::getpeername); }
 
 Option<path::Path> SocketAddr::as_pathname() const {

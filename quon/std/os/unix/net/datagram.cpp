@@ -51,7 +51,9 @@ io::Result<void> UnixDatagram::connect_addr(const SocketAddr& addr) const {
 // storage the socket layer receives it in.
 static_assert(sizeof(sockaddr_un) <= sizeof(sockaddr_storage));
 
-io::Result<Received> UnixDatagram::recv_from(Slice<u8> buf) const { return received(socket_.recv_from(buf, 0)); }
+io::Result<Received> UnixDatagram::recv_from(Slice<u8> buf) const {
+  return received(socket_.recv_from(buf, 0));
+}
 io::Result<Received> UnixDatagram::peek_from(Slice<u8> buf) const {
   return received(socket_.recv_from(buf, MSG_PEEK));
 }

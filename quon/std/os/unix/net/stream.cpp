@@ -30,7 +30,8 @@ io::Result<UCred> UnixStream::peer_cred() const {
   return Ok(UCred{c.uid, c.gid, Some(i32(c.pid))});
 }
 
-core::fmt::Result fmt_unix_socket(Str name, const Socket& s, bool with_peer, core::fmt::Formatter& f) {
+core::fmt::Result fmt_unix_socket(Str name, const Socket& s, bool with_peer,
+                                  core::fmt::Formatter& f) {
   core::fmt::builders::DebugStruct d = f.debug_struct(name);
   d.field("fd", s.as_inner());
   io::Result<SocketAddr> local = SocketAddr::local_of(s.as_fd());

@@ -53,8 +53,8 @@ struct UnixStream::Pair {
 
 // Debug of a local-domain socket: struct `name` with "fd", then "local"
 // and, when asked for, "peer", each left out when it cannot be read.
-QUON_EXPORT core::fmt::Result fmt_unix_socket(Str name, const sys::unix::net::Socket& s, bool with_peer,
-                                              core::fmt::Formatter& f);
+QUON_EXPORT core::fmt::Result fmt_unix_socket(Str name, const sys::unix::net::Socket& s,
+                                              bool with_peer, core::fmt::Formatter& f);
 
 }  // namespace quon::std::os::unix::net
 

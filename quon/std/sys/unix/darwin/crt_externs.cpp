@@ -16,8 +16,9 @@ void capture_arguments(int argc, char** argv, char**) {
   ARGV = argv;
 }
 
-[[gnu::used, gnu::section(".init_array")]] void (*const capture_arguments_entry)(int, char**, char**) =
-    &capture_arguments;
+[[gnu::used,
+  gnu::section(".init_array")]] void (*const capture_arguments_entry)(int, char**,
+                                                                      char**) = &capture_arguments;
 
 }  // namespace
 

@@ -25,7 +25,8 @@ constinit ::std::atomic<bool> HAS_COPY_FILE_RANGE{true};
 
 // Errors after which a slower way may still work.
 bool try_next_way(int err) {
-  return err == ENOSYS || err == EXDEV || err == EINVAL || err == EOPNOTSUPP || err == EPERM || err == EBADF;
+  return err == ENOSYS || err == EXDEV || err == EINVAL || err == EOPNOTSUPP || err == EPERM ||
+         err == EBADF;
 }
 
 io::Error constant(const io::error::SimpleMessage& m) { return io::Error::from_static_message(m); }
@@ -42,11 +43,13 @@ io::Result<File> open_from(path::Path from, struct stat& st) {
 
 // `copy_file_range` until the end: `None` when nothing was copied this way
 // and the plain loop should do it all.
-io::Result<Option<u64>> copy_file_range_all(const File& src, const File& dst, const struct stat& src_st) {
+io::Result<Option<u64>> copy_file_range_all(const File& src, const File& dst,
+                                            const struct stat& src_st) {
   if (!HAS_COPY_FILE_RANGE.load(::std::memory_order_relaxed)) return Ok(Option<u64>(None));
   u64 total = 0;
   for (;;) {
-    const ssize_t n = ::copy_file_range(src.as_raw_fd(), nullptr, dst.as_raw_fd(), nullptr, 1 << 30, 0);
+    const ssize_t n =
+        ::copy_file_range(src.as_raw_fd(), nullptr, dst.as_raw_fd(), nullptr, 1 << 30, 0);
     if (n > 0) {
       total += static_cast<u64>(n);
       continue;

@@ -43,7 +43,8 @@ void Dir::close(DIR* dirp) {
   if (::closedir(dirp) == 0) return;
   io::Error e = io::Error::last_os_error();
   if (e.kind() == io::ErrorKind::Interrupted) return;
-  core::panicking::panic_fmt(format_args("unexpected error during closedir: {:?}"_f, e), Location{});
+  core::panicking::panic_fmt(format_args("unexpected error during closedir: {:?}"_f, e),
+                             Location{});
 }
 
 }  // namespace quon::std::sys::unix::fs

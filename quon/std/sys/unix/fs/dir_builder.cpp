@@ -14,13 +14,16 @@ namespace quon::std::sys::unix::fs {
 
 using path::Path;
 
-io::Result<void> DirBuilder::create(Path path) const { return recursive_ ? create_dir_all(path) : mkdir(path); }
+io::Result<void> DirBuilder::create(Path path) const {
+  return recursive_ ? create_dir_all(path) : mkdir(path);
+}
 
 io::Result<void> DirBuilder::mkdir(Path path) const {
-  return common::small_c_string::run_path_with_cstr(path.as_os_str(), [this](core::ffi::CStr p) -> io::Result<void> {
-    QUON_TRY(cvt(::mkdir(p.as_ptr(), static_cast<mode_t>(mode_))));
-    return Ok();
-  });
+  return common::small_c_string::run_path_with_cstr(
+      path.as_os_str(), [this](core::ffi::CStr p) -> io::Result<void> {
+        QUON_TRY(cvt(::mkdir(p.as_ptr(), static_cast<mode_t>(mode_))));
+        return Ok();
+      });
 }
 
 io::Result<void> DirBuilder::create_dir_all(Path path) const {
@@ -33,7 +36,8 @@ io::Result<void> DirBuilder::create_dir_all(Path path) const {
     return made;
   }
   Option<Path> up = path.parent();
-  if (up.is_none()) return Err(io::Error::from_static_message(io::error::constants::CREATE_DIR_ALL_FAILED));
+  if (up.is_none())
+    return Err(io::Error::from_static_message(io::error::constants::CREATE_DIR_ALL_FAILED));
   QUON_TRY(create_dir_all(up.unwrap_unchecked()));
   made = mkdir(path);
   if (made.is_err() && path.is_dir()) return Ok();
@@ -52,12 +56,15 @@ struct ModeOnly {
 
 template <>
 struct Debug<ModeOnly> {
-  static Result fmt(const ModeOnly& m, Formatter& f) { return f.debug_struct_field1_finish("DirBuilder", "mode", m.mode); }
+  static Result fmt(const ModeOnly& m, Formatter& f) {
+    return f.debug_struct_field1_finish("DirBuilder", "mode", m.mode);
+  }
 };
 
-Result Debug<::quon::std::sys::unix::fs::DirBuilder>::fmt(const ::quon::std::sys::unix::fs::DirBuilder& b,
-                                                          Formatter& f) {
-  return f.debug_struct_field2_finish("DirBuilder", "inner", ModeOnly{b.get_mode()}, "recursive", b.is_recursive());
+Result Debug<::quon::std::sys::unix::fs::DirBuilder>::fmt(
+    const ::quon::std::sys::unix::fs::DirBuilder& b, Formatter& f) {
+  return f.debug_struct_field2_finish("DirBuilder", "inner", ModeOnly{b.get_mode()}, "recursive",
+                                      b.is_recursive());
 }
 
 }  // namespace quon::core::fmt

@@ -46,7 +46,9 @@ class DirBuilder {
 };
 
 inline io::Result<void> create_dir(path::Path path) { return DirBuilder().create(path); }
-inline io::Result<void> create_dir_all(path::Path path) { return DirBuilder().recursive(true).create(path); }
+inline io::Result<void> create_dir_all(path::Path path) {
+  return DirBuilder().recursive(true).create(path);
+}
 
 }  // namespace quon::std::sys::unix::fs
 

@@ -66,8 +66,10 @@ io::Result<i32> OpenOptions::creation_mode() const {
 }
 
 io::Result<File> OpenOptions::open_c(core::ffi::CStr path) const {
-  const i32 flags = O_CLOEXEC | QUON_TRY(access_mode()) | QUON_TRY(creation_mode()) | (custom_flags_ & ~O_ACCMODE);
-  const int fd = QUON_TRY(cvt_r([&] { return ::open(path.as_ptr(), flags, static_cast<mode_t>(mode_)); }));
+  const i32 flags = O_CLOEXEC | QUON_TRY(access_mode()) | QUON_TRY(creation_mode()) |
+                    (custom_flags_ & ~O_ACCMODE);
+  const int fd =
+      QUON_TRY(cvt_r([&] { return ::open(path.as_ptr(), flags, static_cast<mode_t>(mode_)); }));
   return Ok(File::from_raw_fd(fd));
 }
 
@@ -82,7 +84,8 @@ io::Result<void> File::sync_data() const {
 }
 
 io::Result<void> File::set_len(u64 size) const {
-  if (size > static_cast<u64>(INT64_MAX)) return Err(io::Error::make(io::ErrorKind::InvalidInput, TryFromIntErrorObject()));
+  if (size > static_cast<u64>(INT64_MAX))
+    return Err(io::Error::make(io::ErrorKind::InvalidInput, TryFromIntErrorObject()));
   QUON_TRY(cvt_r([&] { return ::ftruncate(as_raw_fd(), static_cast<off_t>(size)); }));
   return Ok();
 }
@@ -172,7 +175,8 @@ Result Debug<fs::File>::fmt(const fs::File& file, Formatter& f) {
   b.field("fd", fd);
   char link[32];
   ::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
-  const auto link_bytes = Slice<const u8>::from_raw_parts(reinterpret_cast<const u8*>(link), __builtin_strlen(link));
+  const auto link_bytes =
+      Slice<const u8>::from_raw_parts(reinterpret_cast<const u8*>(link), __builtin_strlen(link));
   ::quon::std::io::Result<fs::PathBuf> path = fs::read_link(ffi::OsStr::from_bytes(link_bytes));
   // Pipes and sockets read as "pipe:[...]": only an absolute path names a file.
   if (path.is_ok()) {

@@ -41,13 +41,17 @@ template <class Self>
 class FileStreams : public io::Read, public io::Write, public io::Seek {
  public:
   io::Result<usize> read(Slice<u8> buf) override { return file().read(buf); }
-  io::Result<usize> read_vectored(Slice<io::IoSliceMut> bufs) override { return file().read_vectored(bufs); }
+  io::Result<usize> read_vectored(Slice<io::IoSliceMut> bufs) override {
+    return file().read_vectored(bufs);
+  }
   bool is_read_vectored() const override { return true; }
   io::Result<void> read_buf(io::BorrowedCursor cursor) override { return file().read_buf(cursor); }
   io::Result<usize> read_to_end(Vec<u8>& buf) override { return file().read_to_end(buf); }
   io::Result<usize> read_to_string(String& buf) override { return file().read_to_string(buf); }
   io::Result<usize> write(Slice<const u8> buf) override { return file().write(buf); }
-  io::Result<usize> write_vectored(Slice<const io::IoSlice> bufs) override { return file().write_vectored(bufs); }
+  io::Result<usize> write_vectored(Slice<const io::IoSlice> bufs) override {
+    return file().write_vectored(bufs);
+  }
   bool is_write_vectored() const override { return true; }
   io::Result<void> flush() override { return Ok(); }
   io::Result<u64> seek(io::SeekFrom pos) override { return file().seek(pos); }
@@ -65,13 +69,15 @@ class FileStreams : public io::Read, public io::Write, public io::Seek {
 class File final : public FileStreams<File> {
  public:
   // The stream calls stay visible beside the `const` ones below.
-  using FileStreams::read, FileStreams::read_vectored, FileStreams::read_buf, FileStreams::read_to_end,
-      FileStreams::read_to_string, FileStreams::write, FileStreams::write_vectored, FileStreams::flush,
-      FileStreams::seek;
+  using FileStreams::read, FileStreams::read_vectored, FileStreams::read_buf,
+      FileStreams::read_to_end, FileStreams::read_to_string, FileStreams::write,
+      FileStreams::write_vectored, FileStreams::flush, FileStreams::seek;
 
   explicit File(FileDesc fd) : fd_(::std::move(fd)) {}
   // Takes ownership of `fd`. Panics on -1.
-  static File from_raw_fd(fd::RawFd fd, Location loc = {}) { return File(FileDesc::from_raw_fd(fd, loc)); }
+  static File from_raw_fd(fd::RawFd fd, Location loc = {}) {
+    return File(FileDesc::from_raw_fd(fd, loc));
+  }
   File(File&&) = default;
   File& operator=(File&&) = default;
 
@@ -101,22 +107,34 @@ class File final : public FileStreams<File> {
   }
   QUON_EXPORT io::Result<void> set_permissions(FilePermissions perm) const;
   QUON_EXPORT io::Result<void> set_times(const FileTimes& times) const;
-  io::Result<void> set_modified(SystemTime t) const { return set_times(FileTimes().set_modified(t)); }
+  io::Result<void> set_modified(SystemTime t) const {
+    return set_times(FileTimes().set_modified(t));
+  }
   // An absent id leaves that owner unchanged.
   QUON_EXPORT io::Result<void> fchown(Option<u32> uid, Option<u32> gid) const;
 
   io::Result<usize> read(Slice<u8> buf) const { return fd::read(as_fd(), buf); }
-  io::Result<usize> read_vectored(Slice<io::IoSliceMut> bufs) const { return fd::read_vectored(as_fd(), bufs); }
-  io::Result<void> read_buf(io::BorrowedCursor cursor) const { return fd::read_buf(as_fd(), cursor); }
+  io::Result<usize> read_vectored(Slice<io::IoSliceMut> bufs) const {
+    return fd::read_vectored(as_fd(), bufs);
+  }
+  io::Result<void> read_buf(io::BorrowedCursor cursor) const {
+    return fd::read_buf(as_fd(), cursor);
+  }
   // Reserves what is left of the file first.
   QUON_EXPORT io::Result<usize> read_to_end(Vec<u8>& buf) const;
   QUON_EXPORT io::Result<usize> read_to_string(String& buf) const;
   io::Result<usize> write(Slice<const u8> buf) const { return fd::write(as_fd(), buf); }
-  io::Result<usize> write_vectored(Slice<const io::IoSlice> bufs) const { return fd::write_vectored(as_fd(), bufs); }
+  io::Result<usize> write_vectored(Slice<const io::IoSlice> bufs) const {
+    return fd::write_vectored(as_fd(), bufs);
+  }
   io::Result<void> flush() const { return Ok(); }
   QUON_EXPORT io::Result<u64> seek(io::SeekFrom pos) const;
-  io::Result<usize> read_at(Slice<u8> buf, u64 offset) const { return fd::read_at(as_fd(), buf, offset); }
-  io::Result<usize> write_at(Slice<const u8> buf, u64 offset) const { return fd::write_at(as_fd(), buf, offset); }
+  io::Result<usize> read_at(Slice<u8> buf, u64 offset) const {
+    return fd::read_at(as_fd(), buf, offset);
+  }
+  io::Result<usize> write_at(Slice<const u8> buf, u64 offset) const {
+    return fd::write_at(as_fd(), buf, offset);
+  }
 
   // This file as an `io::Read`, `io::Write` and `io::Seek` value for code
   // that takes streams (`BufReader<FileRef>`, a `Read&`): the same calls as
@@ -152,7 +170,8 @@ class FileRef final : public FileStreams<FileRef> {
 inline FileRef File::by_ref() const { return FileRef(*this); }
 
 inline io::Result<File> OpenOptions::open(path::Path path) const {
-  return common::small_c_string::run_path_with_cstr(path.as_os_str(), [this](core::ffi::CStr p) { return open_c(p); });
+  return common::small_c_string::run_path_with_cstr(
+      path.as_os_str(), [this](core::ffi::CStr p) { return open_c(p); });
 }
 
 }  // namespace quon::std::sys::unix::fs

@@ -75,7 +75,8 @@ bool statx_refused(int err) {
 io::Result<FileAttr> stat_at(i32 dirfd, const char* path, i32 flags) {
   if (QUON_LIKELY(HAS_STATX.load(::std::memory_order_relaxed))) {
     struct statx s;
-    if (::statx(dirfd, path, flags | AT_STATX_SYNC_AS_STAT, STATX_BASIC_STATS | STATX_BTIME, &s) == 0)
+    if (::statx(dirfd, path, flags | AT_STATX_SYNC_AS_STAT, STATX_BASIC_STATS | STATX_BTIME, &s) ==
+        0)
       return Ok(from_statx(s));
     const int err = errno;
     if (!statx_refused(err)) return Err(io::Error::from_raw_os_error(err));
@@ -108,7 +109,9 @@ namespace fs = ::quon::std::sys::unix::fs;
 
 template <>
 struct Debug<ModeRecord> {
-  static Result fmt(const ModeRecord& r, Formatter& f) { return f.debug_struct_field1_finish(r.name, "mode", r.mode); }
+  static Result fmt(const ModeRecord& r, Formatter& f) {
+    return f.debug_struct_field1_finish(r.name, "mode", r.mode);
+  }
 };
 
 Result Debug<fs::FileType>::fmt(const fs::FileType& t, Formatter& f) {
@@ -128,7 +131,8 @@ struct TimesRecord {
 template <>
 struct Debug<TimesRecord> {
   static Result fmt(const TimesRecord& r, Formatter& f) {
-    return f.debug_struct_field2_finish("FileTimes", "accessed", r.times->accessed(), "modified", r.times->modified());
+    return f.debug_struct_field2_finish("FileTimes", "accessed", r.times->accessed(), "modified",
+                                        r.times->modified());
   }
 };
 

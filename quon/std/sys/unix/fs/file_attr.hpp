@@ -56,7 +56,9 @@ class FilePermissions {
   static constexpr FilePermissions from_mode(u32 mode) { return FilePermissions(mode); }
   constexpr bool readonly() const { return (mode_ & 0222) == 0; }
   // Clears all three write bits, or sets all three.
-  constexpr void set_readonly(bool readonly) { mode_ = readonly ? mode_ & ~u32(0222) : mode_ | 0222; }
+  constexpr void set_readonly(bool readonly) {
+    mode_ = readonly ? mode_ & ~u32(0222) : mode_ | 0222;
+  }
   constexpr u32 mode() const { return mode_; }
   constexpr void set_mode(u32 mode) { mode_ = mode; }
   constexpr bool operator==(const FilePermissions&) const = default;

@@ -48,11 +48,13 @@ PathBuf from_c_buffer(const char* s) {
 }  // namespace
 
 io::Result<FileAttr> metadata(Path path) {
-  return run_path_with_cstr(path.as_os_str(), [](CStr p) { return stat_at(AT_FDCWD, p.as_ptr(), 0); });
+  return run_path_with_cstr(path.as_os_str(),
+                            [](CStr p) { return stat_at(AT_FDCWD, p.as_ptr(), 0); });
 }
 
 io::Result<FileAttr> symlink_metadata(Path path) {
-  return run_path_with_cstr(path.as_os_str(), [](CStr p) { return stat_at(AT_FDCWD, p.as_ptr(), AT_SYMLINK_NOFOLLOW); });
+  return run_path_with_cstr(
+      path.as_os_str(), [](CStr p) { return stat_at(AT_FDCWD, p.as_ptr(), AT_SYMLINK_NOFOLLOW); });
 }
 
 io::Result<bool> try_exists(Path path) {
@@ -70,17 +72,22 @@ io::Result<void> remove_dir(Path path) { return path_call(path, ::rmdir); }
 io::Result<void> rename(Path from, Path to) { return two_path_call(from, to, ::rename); }
 
 io::Result<void> hard_link(Path original, Path link) {
-  return two_path_call(original, link, [](const char* o, const char* l) { return ::linkat(AT_FDCWD, o, AT_FDCWD, l, 0); });
+  return two_path_call(original, link, [](const char* o, const char* l) {
+    return ::linkat(AT_FDCWD, o, AT_FDCWD, l, 0);
+  });
 }
 
-io::Result<void> soft_link(Path original, Path link) { return two_path_call(original, link, ::symlink); }
+io::Result<void> soft_link(Path original, Path link) {
+  return two_path_call(original, link, ::symlink);
+}
 
 io::Result<PathBuf> read_link(Path path) {
   return run_path_with_cstr(path.as_os_str(), [](CStr p) -> io::Result<PathBuf> {
     Vec<u8> buf = Vec<u8>::with_capacity(256);
     for (;;) {
       const usize cap = buf.capacity();
-      const ssize_t n = QUON_TRY(cvt(::readlink(p.as_ptr(), reinterpret_cast<char*>(buf.as_ptr()), cap)));
+      const ssize_t n =
+          QUON_TRY(cvt(::readlink(p.as_ptr(), reinterpret_cast<char*>(buf.as_ptr()), cap)));
       buf.set_len(static_cast<usize>(n));
       // A full buffer may hold a cut name: grow and ask again.
       if (static_cast<usize>(n) < cap) {
@@ -110,11 +117,15 @@ io::Result<void> set_permissions(Path path, FilePermissions perm) {
 }
 
 io::Result<void> chown(Path path, Option<u32> uid, Option<u32> gid) {
-  return path_call(path, [&](const char* p) { return ::chown(p, uid.unwrap_or(UINT32_MAX), gid.unwrap_or(UINT32_MAX)); });
+  return path_call(path, [&](const char* p) {
+    return ::chown(p, uid.unwrap_or(UINT32_MAX), gid.unwrap_or(UINT32_MAX));
+  });
 }
 
 io::Result<void> lchown(Path path, Option<u32> uid, Option<u32> gid) {
-  return path_call(path, [&](const char* p) { return ::lchown(p, uid.unwrap_or(UINT32_MAX), gid.unwrap_or(UINT32_MAX)); });
+  return path_call(path, [&](const char* p) {
+    return ::lchown(p, uid.unwrap_or(UINT32_MAX), gid.unwrap_or(UINT32_MAX));
+  });
 }
 
 io::Result<void> chroot(Path path) { return path_call(path, ::chroot); }
@@ -122,7 +133,8 @@ io::Result<void> chroot(Path path) { return path_call(path, ::chroot); }
 io::Result<Vec<u8>> read(Path path) {
   File f = QUON_TRY(File::open(path));
   struct stat st;
-  const usize size = ::fstat(f.as_raw_fd(), &st) == 0 && st.st_size > 0 ? static_cast<usize>(st.st_size) : 0;
+  const usize size =
+      ::fstat(f.as_raw_fd(), &st) == 0 && st.st_size > 0 ? static_cast<usize>(st.st_size) : 0;
   Vec<u8> bytes;
   if (bytes.try_reserve_exact(size).is_err()) return Err(io::Error(io::ErrorKind::OutOfMemory));
   FileDesc& desc = const_cast<FileDesc&>(f.as_inner());

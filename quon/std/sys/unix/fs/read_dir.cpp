@@ -29,9 +29,11 @@ u32 mode_of_d_type(u8 type) {
 }  // namespace
 
 io::Result<ReadDir> read_dir(path::Path path) {
-  Dir dir = QUON_TRY(common::small_c_string::run_path_with_cstr(path.as_os_str(), [](core::ffi::CStr p) { return Dir::open(p); }));
+  Dir dir = QUON_TRY(common::small_c_string::run_path_with_cstr(
+      path.as_os_str(), [](core::ffi::CStr p) { return Dir::open(p); }));
   path::PathBuf root = path::PathBuf::from(path);
-  return Ok(ReadDir(alloc::sync::Arc<InnerReadDir>::make(InnerReadDir{::std::move(dir), ::std::move(root)})));
+  return Ok(ReadDir(
+      alloc::sync::Arc<InnerReadDir>::make(InnerReadDir{::std::move(dir), ::std::move(root)})));
 }
 
 Option<io::Result<DirEntry>> ReadDir::next() {
@@ -48,8 +50,10 @@ Option<io::Result<DirEntry>> ReadDir::next() {
     return None;
   }
   const usize len = __builtin_strlen(e->d_name);
-  ffi::OsStr name = ffi::OsStr::from_bytes(Slice<const u8>::from_raw_parts(reinterpret_cast<const u8*>(e->d_name), len));
-  return Some(io::Result<DirEntry>(Ok(DirEntry(inner_.clone(), e->d_ino, e->d_type, ffi::BoxedOsStr::from(name)))));
+  ffi::OsStr name = ffi::OsStr::from_bytes(
+      Slice<const u8>::from_raw_parts(reinterpret_cast<const u8*>(e->d_name), len));
+  return Some(io::Result<DirEntry>(
+      Ok(DirEntry(inner_.clone(), e->d_ino, e->d_type, ffi::BoxedOsStr::from(name)))));
 }
 
 io::Result<FileAttr> DirEntry::metadata() const {

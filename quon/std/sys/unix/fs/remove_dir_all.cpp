@@ -33,7 +33,8 @@ io::Result<void> remove_dir_all_recursive(Option<i32> parent, const char* name) 
     if (parent.is_some() && (code == ENOTDIR || code == ELOOP)) return unlink_at(at, name, 0);
     return Err(::std::move(e));
   }
-  Dir dir = QUON_TRY(Dir::from_fd(std::os::fd::OwnedFd::from_raw_fd(::std::move(opened).unwrap_unchecked())));
+  Dir dir = QUON_TRY(
+      Dir::from_fd(std::os::fd::OwnedFd::from_raw_fd(::std::move(opened).unwrap_unchecked())));
   while (const dirent* e = QUON_TRY(dir.next())) {
     if (e->d_type == DT_DIR || e->d_type == DT_UNKNOWN) {
       QUON_TRY(remove_dir_all_recursive(Some(dir.fd()), e->d_name));
@@ -50,8 +51,9 @@ io::Result<void> remove_dir_all_recursive(Option<i32> parent, const char* name) 
 io::Result<void> remove_dir_all(path::Path path) {
   const FileAttr attr = QUON_TRY(symlink_metadata(path));
   if (attr.is_symlink()) return remove_file(path);
-  return common::small_c_string::run_path_with_cstr(
-      path.as_os_str(), [](core::ffi::CStr p) { return remove_dir_all_recursive(None, p.as_ptr()); });
+  return common::small_c_string::run_path_with_cstr(path.as_os_str(), [](core::ffi::CStr p) {
+    return remove_dir_all_recursive(None, p.as_ptr());
+  });
 }
 
 }  // namespace quon::std::sys::unix::fs

@@ -23,8 +23,7 @@ void Mutex::lock_contended() const {
   for (;;) {
     // Taken as CONTENDED, not LOCKED: others may sleep on it, and our unlock
     // must wake them.
-    if (state != CONTENDED &&
-        state_.exchange(CONTENDED, ::std::memory_order_acquire) == UNLOCKED)
+    if (state != CONTENDED && state_.exchange(CONTENDED, ::std::memory_order_acquire) == UNLOCKED)
       return;
     (void)futex_wait(state_, CONTENDED, nullptr);
     state = spin();

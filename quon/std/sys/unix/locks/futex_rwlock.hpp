@@ -64,8 +64,7 @@ struct HeldReads {
 
 // Initial-exec: the library is loaded at start-up, and programs reach this
 // without a call.
-extern QUON_EXPORT constinit thread_local HeldReads HELD_READS
-    [[gnu::tls_model("initial-exec")]];
+extern QUON_EXPORT constinit thread_local HeldReads HELD_READS [[gnu::tls_model("initial-exec")]];
 
 class RwLock {
  public:
@@ -106,9 +105,8 @@ class RwLock {
   // holds the lock in either mode.
   void write() const {
     u32 unlocked = 0;
-    if (!QUON_LIKELY(state_.compare_exchange_weak(unlocked, WRITE_LOCKED,
-                                                  ::std::memory_order_acquire,
-                                                  ::std::memory_order_relaxed)))
+    if (!QUON_LIKELY(state_.compare_exchange_weak(
+            unlocked, WRITE_LOCKED, ::std::memory_order_acquire, ::std::memory_order_relaxed)))
       write_contended();
     writer_.store(me(), ::std::memory_order_relaxed);
   }
@@ -137,7 +135,9 @@ class RwLock {
   static constexpr bool is_write_locked(u32 s) { return (s & MASK) == WRITE_LOCKED; }
   static constexpr bool has_readers_waiting(u32 s) { return (s & READERS_WAITING) != 0; }
   static constexpr bool has_writers_waiting(u32 s) { return (s & WRITERS_WAITING) != 0; }
-  static constexpr bool has_waiters(u32 s) { return (s & (READERS_WAITING | WRITERS_WAITING)) != 0; }
+  static constexpr bool has_waiters(u32 s) {
+    return (s & (READERS_WAITING | WRITERS_WAITING)) != 0;
+  }
   // Readable at once by a thread holding no read lock of it: no writer holds
   // it, none waits (writers go first), and the count has room.
   static constexpr bool is_read_lockable(u32 s) {

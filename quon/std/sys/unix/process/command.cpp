@@ -16,7 +16,8 @@ using sys_common::process::BTreeMap;
 
 ProgramKind program_kind(Slice<const u8> program) {
   if (!program.is_empty() && program[0] == '/') return ProgramKind::Absolute;
-  if (__builtin_memchr(program.as_ptr(), '/', program.len()) != nullptr) return ProgramKind::Relative;
+  if (__builtin_memchr(program.as_ptr(), '/', program.len()) != nullptr)
+    return ProgramKind::Relative;
   return ProgramKind::PathLookup;
 }
 
@@ -43,11 +44,11 @@ namespace {
 // The child's side of one stream (`set`, else `fallback`, never `Fd`), and
 // the parent's end when a pipe is made.
 io::Result<::std::pair<ChildStdio, Option<AnonPipe>>> to_child_stdio(const Option<Stdio>& set,
-                                                                     Stdio::Kind fallback, bool readable) {
+                                                                     Stdio::Kind fallback,
+                                                                     bool readable) {
   using Pair = ::std::pair<ChildStdio, Option<AnonPipe>>;
   switch (set.is_some() ? set.as_ref().unwrap().kind() : fallback) {
-    case Stdio::Kind::Inherit:
-      return Ok(Pair(ChildStdio::inherit(), None));
+    case Stdio::Kind::Inherit: return Ok(Pair(ChildStdio::inherit(), None));
     case Stdio::Kind::Fd: {
       const FileDesc& fd = set.as_ref().unwrap().fd();
       // A copy keeps the `dup2`s of the child from overwriting one another.
@@ -57,14 +58,18 @@ io::Result<::std::pair<ChildStdio, Option<AnonPipe>>> to_child_stdio(const Optio
     case Stdio::Kind::MakePipe: {
       pipe::Pipe p = QUON_TRY(pipe::anon_pipe());
       if (readable)
-        return Ok(Pair(ChildStdio::owned(::std::move(p.read).into_inner()), Some(::std::move(p.write))));
-      return Ok(Pair(ChildStdio::owned(::std::move(p.write).into_inner()), Some(::std::move(p.read))));
+        return Ok(
+            Pair(ChildStdio::owned(::std::move(p.read).into_inner()), Some(::std::move(p.write))));
+      return Ok(
+          Pair(ChildStdio::owned(::std::move(p.write).into_inner()), Some(::std::move(p.read))));
     }
     case Stdio::Kind::Null: {
       fs::OpenOptions opts;
       opts.read(readable).write(!readable);
-      fs::File f = QUON_TRY(opts.open_c(CStr::from_bytes_with_nul_unchecked(Str("/dev/null\0").as_bytes())));
-      return Ok(Pair(ChildStdio::owned(QUON_TRY(pipe::above_standard(::std::move(f).into_inner()))), None));
+      fs::File f =
+          QUON_TRY(opts.open_c(CStr::from_bytes_with_nul_unchecked(Str("/dev/null\0").as_bytes())));
+      return Ok(Pair(ChildStdio::owned(QUON_TRY(pipe::above_standard(::std::move(f).into_inner()))),
+                     None));
     }
   }
   __builtin_unreachable();
@@ -78,8 +83,9 @@ io::Result<::std::pair<StdioPipes, ChildPipes>> Command::setup_io(Stdio::Kind de
       QUON_TRY(to_child_stdio(stdin_, needs_stdin ? default_stdio : Stdio::Kind::Null, true));
   auto [out_child, out_parent] = QUON_TRY(to_child_stdio(stdout_, default_stdio, false));
   auto [err_child, err_parent] = QUON_TRY(to_child_stdio(stderr_, default_stdio, false));
-  return Ok(::std::pair(StdioPipes{::std::move(in_parent), ::std::move(out_parent), ::std::move(err_parent)},
-                        ChildPipes{::std::move(in_child), ::std::move(out_child), ::std::move(err_child)}));
+  return Ok(::std::pair(
+      StdioPipes{::std::move(in_parent), ::std::move(out_parent), ::std::move(err_parent)},
+      ChildPipes{::std::move(in_child), ::std::move(out_child), ::std::move(err_child)}));
 }
 
 Option<CStringArray> Command::capture_env() {
@@ -109,26 +115,19 @@ using namespace ::quon::std::sys::unix::process;
 
 Result Debug<ProgramKind>::fmt(ProgramKind k, Formatter& f) {
   switch (k) {
-    case ProgramKind::PathLookup:
-      return f.write_str("PathLookup");
-    case ProgramKind::Relative:
-      return f.write_str("Relative");
-    case ProgramKind::Absolute:
-      return f.write_str("Absolute");
+    case ProgramKind::PathLookup: return f.write_str("PathLookup");
+    case ProgramKind::Relative: return f.write_str("Relative");
+    case ProgramKind::Absolute: return f.write_str("Absolute");
   }
   __builtin_unreachable();
 }
 
 Result Debug<Stdio>::fmt(const Stdio& s, Formatter& f) {
   switch (s.kind()) {
-    case Stdio::Kind::Inherit:
-      return f.write_str("Inherit");
-    case Stdio::Kind::Null:
-      return f.write_str("Null");
-    case Stdio::Kind::MakePipe:
-      return f.write_str("MakePipe");
-    case Stdio::Kind::Fd:
-      return f.debug_tuple_field1_finish("Fd", s.fd());
+    case Stdio::Kind::Inherit: return f.write_str("Inherit");
+    case Stdio::Kind::Null: return f.write_str("Null");
+    case Stdio::Kind::MakePipe: return f.write_str("MakePipe");
+    case Stdio::Kind::Fd: return f.debug_tuple_field1_finish("Fd", s.fd());
   }
   __builtin_unreachable();
 }

@@ -31,14 +31,14 @@
 
 namespace quon::std::sys::unix::process {
 
-using ::quon::alloc::boxed::Box;
-using ::quon::alloc::boxed::BoxedSlice;
-using ::quon::alloc::ffi::CString;
 using core::ffi::CStr;
 using fd::FileDesc;
 using fd::RawFd;
 using ffi::OsStr;
 using pipe::AnonPipe;
+using ::quon::alloc::boxed::Box;
+using ::quon::alloc::boxed::BoxedSlice;
+using ::quon::alloc::ffi::CString;
 using std::process::ExitStatus;
 using sys_common::process::CommandEnv;
 
@@ -229,7 +229,8 @@ class Command {
 
   // Starts the child; unset streams are `default_stdio`, except that an
   // unset stdin is `Null` unless `needs_stdin`.
-  QUON_EXPORT io::Result<::std::pair<Process, StdioPipes>> spawn(Stdio::Kind default_stdio, bool needs_stdin);
+  QUON_EXPORT io::Result<::std::pair<Process, StdioPipes>> spawn(Stdio::Kind default_stdio,
+                                                                 bool needs_stdin);
   // Replaces this process with the program; returns only the error.
   QUON_EXPORT io::Error exec(Stdio::Kind default_stdio);
 
@@ -247,9 +248,11 @@ class Command {
   // The settings that make the command unstartable, checked before anything
   // is made.
   io::Result<void> check_startable() const;
-  io::Result<::std::pair<StdioPipes, ChildPipes>> setup_io(Stdio::Kind default_stdio, bool needs_stdin) const;
+  io::Result<::std::pair<StdioPipes, ChildPipes>> setup_io(Stdio::Kind default_stdio,
+                                                           bool needs_stdin) const;
   Option<CStringArray> capture_env();
-  io::Result<Option<Process>> posix_spawn(const ChildPipes& pipes, const Option<CStringArray>& envp) const;
+  io::Result<Option<Process>> posix_spawn(const ChildPipes& pipes,
+                                          const Option<CStringArray>& envp) const;
   io::Result<Process> fork_exec(const ChildPipes& pipes, const Option<CStringArray>& envp) const;
   io::Error do_exec(const ChildPipes& pipes, const Option<CStringArray>& envp) const;
 

@@ -94,11 +94,12 @@ io::Result<Option<Process>> Command::posix_spawn(const ChildPipes& pipes,
   const ChildStdio* streams[3] = {&pipes.stdin, &pipes.stdout, &pipes.stderr};
   for (int target = 0; target < 3; ++target) {
     Option<RawFd> fd = streams[target]->fd();
-    if (fd.is_some()) QUON_TRY(check(posix_spawn_file_actions_adddup2(&st.actions, fd.unwrap(), target)));
+    if (fd.is_some())
+      QUON_TRY(check(posix_spawn_file_actions_adddup2(&st.actions, fd.unwrap(), target)));
   }
   if (cwd_.is_some())
-    QUON_TRY(
-        check(posix_spawn_file_actions_addchdir_np(&st.actions, cwd_.as_ref().unwrap().as_c_str().as_ptr())));
+    QUON_TRY(check(posix_spawn_file_actions_addchdir_np(
+        &st.actions, cwd_.as_ref().unwrap().as_c_str().as_ptr())));
 
   short flags = 0;
   if (pgroup_.is_some()) {
@@ -119,7 +120,8 @@ io::Result<Option<Process>> Command::posix_spawn(const ChildPipes& pipes,
   {
     env::EnvReadGuard lock = env::env_read_lock();
     char* const* env = envp.is_some() ? envp.as_ref().unwrap().as_ptr() : *darwin::_NSGetEnviron();
-    r = posix_spawnp(&pid, program_.as_c_str().as_ptr(), &st.actions, &st.attrs, args_.as_ptr(), env);
+    r = posix_spawnp(&pid, program_.as_c_str().as_ptr(), &st.actions, &st.attrs, args_.as_ptr(),
+                     env);
   }
   // A file without "#!" that `execvp` would run through the shell: let the
   // fork path run it, so both paths treat it alike.
@@ -152,7 +154,8 @@ io::Error Command::do_exec(const ChildPipes& pipes, const Option<CStringArray>& 
   if (cwd_.is_some() && fail(::chdir(cwd_.as_ref().unwrap().as_c_str().as_ptr())))
     return io::Error::last_os_error();
   if (pgroup_.is_some() && fail(::setpgid(0, pgroup_.unwrap()))) return io::Error::last_os_error();
-  if (!sigpipe_left_alone() && ::signal(SIGPIPE, SIG_DFL) == SIG_ERR) return io::Error::last_os_error();
+  if (!sigpipe_left_alone() && ::signal(SIGPIPE, SIG_DFL) == SIG_ERR)
+    return io::Error::last_os_error();
   for (const PreExec& f : closures_) {
     io::Result<void> r = f();
     if (r.is_err()) return ::std::move(r).unwrap_err();
@@ -166,7 +169,8 @@ io::Error Command::do_exec(const ChildPipes& pipes, const Option<CStringArray>& 
   return e;
 }
 
-io::Result<Process> Command::fork_exec(const ChildPipes& pipes, const Option<CStringArray>& envp) const {
+io::Result<Process> Command::fork_exec(const ChildPipes& pipes,
+                                       const Option<CStringArray>& envp) const {
   pipe::Pipe status = QUON_TRY(pipe::anon_pipe());
   pid_t pid;
   {
@@ -213,10 +217,11 @@ io::Result<Process> Command::fork_exec(const ChildPipes& pipes, const Option<CSt
     if (footer != expected) {
       reap();  // as on the other broken-record paths: no zombie is left
       Slice<const u8> all = Slice<const u8>::from_raw_parts(bytes, 8);
-      auto held =
-          format_args("Validation on the CLOEXEC pipe failed: {:?}"_f, all);  // keeps the arguments alive
+      auto held = format_args("Validation on the CLOEXEC pipe failed: {:?}"_f,
+                              all);  // keeps the arguments alive
       core::fmt::Arguments msg = held;
-      core::panicking::assert_failed(core::panicking::AssertKind::Eq, footer, expected, &msg, Location{});
+      core::panicking::assert_failed(core::panicking::AssertKind::Eq, footer, expected, &msg,
+                                     Location{});
     }
     i32 code = i32(u32(bytes[0]) << 24 | u32(bytes[1]) << 16 | u32(bytes[2]) << 8 | u32(bytes[3]));
     reap();
@@ -226,11 +231,13 @@ io::Result<Process> Command::fork_exec(const ChildPipes& pipes, const Option<CSt
 
 io::Result<void> Command::check_startable() const {
   if (saw_nul_) return Err(io::Error::from_static_message(io::error::constants::NUL_IN_SPAWN_DATA));
-  if (too_many_groups_) return Err(io::Error::from_static_message(io::error::constants::TOO_MANY_GROUPS));
+  if (too_many_groups_)
+    return Err(io::Error::from_static_message(io::error::constants::TOO_MANY_GROUPS));
   return Ok();
 }
 
-io::Result<::std::pair<Process, StdioPipes>> Command::spawn(Stdio::Kind default_stdio, bool needs_stdin) {
+io::Result<::std::pair<Process, StdioPipes>> Command::spawn(Stdio::Kind default_stdio,
+                                                            bool needs_stdin) {
   Option<CStringArray> envp = capture_env();
   QUON_TRY(check_startable());
   auto [ours, theirs] = QUON_TRY(setup_io(default_stdio, needs_stdin));

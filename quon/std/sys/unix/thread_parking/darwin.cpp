@@ -18,8 +18,7 @@ Parker::~Parker() {
 void Parker::park() const {
   // NOTIFIED -> EMPTY consumes the token; EMPTY -> PARKED announces the wait.
   if (state_.fetch_sub(1, ::std::memory_order_acquire) == NOTIFIED) return;
-  while (dispatch::dispatch_semaphore_wait(semaphore_, dispatch::DISPATCH_TIME_FOREVER) != 0) {
-  }
+  while (dispatch::dispatch_semaphore_wait(semaphore_, dispatch::DISPATCH_TIME_FOREVER) != 0) {}
   state_.exchange(EMPTY, ::std::memory_order_acquire);
 }
 
@@ -33,8 +32,7 @@ void Parker::park_timeout(Duration timeout) const {
   // An unpark that came after the time-out has signalled, or is about to:
   // take that signal so the count is back to 0 for the next park.
   if (state_.exchange(EMPTY, ::std::memory_order_acquire) == NOTIFIED && timed_out) {
-    while (dispatch::dispatch_semaphore_wait(semaphore_, dispatch::DISPATCH_TIME_FOREVER) != 0) {
-    }
+    while (dispatch::dispatch_semaphore_wait(semaphore_, dispatch::DISPATCH_TIME_FOREVER) != 0) {}
   }
 }
 

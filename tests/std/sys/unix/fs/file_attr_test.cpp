@@ -32,7 +32,8 @@ std::atomic<int> statx_calls{0};
 }  // namespace
 
 // Counts the library's calls; the C library does the work.
-extern "C" int statx(int dirfd, const char* path, int flags, unsigned int mask, struct statx* buf) noexcept {
+extern "C" int statx(int dirfd, const char* path, int flags, unsigned int mask,
+                     struct statx* buf) noexcept {
   using Statx = int (*)(int, const char*, int, unsigned int, struct statx*);
   static const Statx real = reinterpret_cast<Statx>(::dlsym(RTLD_NEXT, "statx"));
   statx_calls.fetch_add(1, std::memory_order_relaxed);
@@ -54,7 +55,8 @@ void refuse_statx(int err) {
       BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | static_cast<unsigned>(err)),
       BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
   };
-  struct sock_fprog program = {static_cast<unsigned short>(sizeof filter / sizeof filter[0]), filter};
+  struct sock_fprog program = {static_cast<unsigned short>(sizeof filter / sizeof filter[0]),
+                               filter};
   ASSERT_EQ(::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0), 0) << errno;
   ASSERT_EQ(::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program), 0) << errno;
 }
@@ -113,20 +115,25 @@ TEST(StatxRefused, MetadataComesFromFstatatWithoutBirthTime) {
       ASSERT_TRUE(by_path.is_ok()) << debug(by_path);
       expect_same_but_birth(by_path.unwrap(), file, "metadata");
       expect_same_but_birth(fs::metadata(os(t.root())).unwrap(), dir, "metadata of a directory");
-      expect_same_but_birth(fs::symlink_metadata(os(t / "link")).unwrap(), link, "symlink_metadata");
-      expect_same_but_birth(fs::File::open(os(t / "file")).unwrap().metadata().unwrap(), file, "File::metadata");
+      expect_same_but_birth(fs::symlink_metadata(os(t / "link")).unwrap(), link,
+                            "symlink_metadata");
+      expect_same_but_birth(fs::File::open(os(t / "file")).unwrap().metadata().unwrap(), file,
+                            "File::metadata");
       fs::ReadDir list = fs::read_dir(os(t.root())).unwrap();
       for (io::Result<fs::DirEntry>& e : list) {
         fs::DirEntry entry = std::move(e).unwrap();
-        expect_same_but_birth(entry.metadata().unwrap(), text(entry.file_name()) == "link" ? link : file,
+        expect_same_but_birth(entry.metadata().unwrap(),
+                              text(entry.file_name()) == "link" ? link : file,
                               "DirEntry::metadata");
       }
       EXPECT_TRUE(fs::metadata(os(t / "missing")).unwrap_err().kind() == io::ErrorKind::NotFound);
 
-      io::Result<quon::std::time::SystemTime> born = fs::metadata(os(t / "file")).unwrap().created();
+      io::Result<quon::std::time::SystemTime> born =
+          fs::metadata(os(t / "file")).unwrap().created();
       ASSERT_TRUE(born.is_err());
       EXPECT_TRUE(born.unwrap_err().kind() == io::ErrorKind::Unsupported);
-      EXPECT_EQ(text(format("{}"_f, born.unwrap_err()).as_bytes()), "creation time is not available for the filesystem");
+      EXPECT_EQ(text(format("{}"_f, born.unwrap_err()).as_bytes()),
+                "creation time is not available for the filesystem");
       // A sandbox's refusal is learnt once (the call and one probe), then
       // never asked again; the C library answers an ENOSYS itself.
       if (err == EPERM) EXPECT_EQ(statx_calls.load() - before, 2);

@@ -154,7 +154,9 @@ TEST_F(FutexRwLock, ReadersAndWritersExcludeEachOther) {
     threads.emplace_back([&, t] {
       start.arrive_and_wait();
       for (int r = 0; r < ROUNDS; ++r) {
-        if (!acquire(r % 5 == 0, [&] { return l.try_read(); }, [&] { l.read(); })) continue;
+        if (!acquire(
+                r % 5 == 0, [&] { return l.try_read(); }, [&] { l.read(); }))
+          continue;
         reading((r + t) % 3 == 0);
         if (r % 64 == 0) sched_yield();
         l.read_unlock();
@@ -164,7 +166,9 @@ TEST_F(FutexRwLock, ReadersAndWritersExcludeEachOther) {
     threads.emplace_back([&] {
       start.arrive_and_wait();
       for (int r = 0; r < ROUNDS; ++r) {
-        if (!acquire(r % 7 == 0, [&] { return l.try_write(); }, [&] { l.write(); })) continue;
+        if (!acquire(
+                r % 7 == 0, [&] { return l.try_write(); }, [&] { l.write(); }))
+          continue;
         if (writers_inside.fetch_add(1) != 0 || readers_inside.load() != 0) faults.fetch_add(1);
         writes += 1;
         writes_done.fetch_add(1);
