@@ -23,23 +23,24 @@ constinit ::std::atomic<bool> HAS_STATX{true};
 
 Timespec from_statx(const struct statx_timestamp& t) { return Timespec::make(t.tv_sec, t.tv_nsec); }
 
+// Every field named once, so nothing is zeroed first (a per-call cost).
 FileAttr from_statx(const struct statx& s) {
-  FileAttr::Raw r;
-  r.dev = ::makedev(s.stx_dev_major, s.stx_dev_minor);
-  r.rdev = ::makedev(s.stx_rdev_major, s.stx_rdev_minor);
-  r.ino = s.stx_ino;
-  r.nlink = s.stx_nlink;
-  r.mode = s.stx_mode;
-  r.uid = s.stx_uid;
-  r.gid = s.stx_gid;
-  r.size = static_cast<i64>(s.stx_size);
-  r.blksize = s.stx_blksize;
-  r.blocks = static_cast<i64>(s.stx_blocks);
-  r.atime = from_statx(s.stx_atime);
-  r.mtime = from_statx(s.stx_mtime);
-  r.ctime = from_statx(s.stx_ctime);
-  if (s.stx_mask & STATX_BTIME) r.btime = Some(from_statx(s.stx_btime));
-  return FileAttr(r);
+  return FileAttr(FileAttr::Raw{
+      .dev = ::makedev(s.stx_dev_major, s.stx_dev_minor),
+      .ino = s.stx_ino,
+      .nlink = s.stx_nlink,
+      .rdev = ::makedev(s.stx_rdev_major, s.stx_rdev_minor),
+      .mode = s.stx_mode,
+      .uid = s.stx_uid,
+      .gid = s.stx_gid,
+      .size = static_cast<i64>(s.stx_size),
+      .blksize = s.stx_blksize,
+      .blocks = static_cast<i64>(s.stx_blocks),
+      .atime = from_statx(s.stx_atime),
+      .mtime = from_statx(s.stx_mtime),
+      .ctime = from_statx(s.stx_ctime),
+      .btime = s.stx_mask & STATX_BTIME ? Option<Timespec>(Some(from_statx(s.stx_btime))) : None,
+  });
 }
 
 FileAttr from_stat(const struct stat& s) {
