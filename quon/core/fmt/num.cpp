@@ -66,16 +66,11 @@ QUON_INLINE u8* decimal(U n, u8* end) {
   return put_short(static_cast<u32>(n), p);
 }
 
-// Decimal digits in [digits, end).
-QUON_INLINE Result write_decimal(Formatter& f, bool is_nonnegative, u8* digits, u8* end) {
-  return f.pad_integral(is_nonnegative, "", text(digits, end));
-}
-
 template <class U>
 Result fmt_decimal(U n, bool is_nonnegative, Formatter& f) {
   u8 buf[39];
   u8* end = buf + sizeof buf;
-  return write_decimal(f, is_nonnegative, decimal(n, end), end);
+  return f.pad_integral(is_nonnegative, "", text(decimal(n, end), end));
 }
 
 // `n` in blocks of 16, 8 and 4 digits, ending before `end`; returns the first.
@@ -244,7 +239,7 @@ Result fmt_u128(u128 n, bool is_nonnegative, Formatter& f) {
       *--p = static_cast<u8>('0' + static_cast<u32>(high.quotient));
     }
   }
-  return write_decimal(f, is_nonnegative, p, end);
+  return f.pad_integral(is_nonnegative, "", text(p, end));
 }
 
 Result exp_u128(u128 n, bool is_nonnegative, bool upper, Formatter& f) {
