@@ -12,7 +12,6 @@ namespace quon::std::backtrace {
 namespace {
 
 using backtrace_impl::backtrace::libunwind::Frame;
-using backtrace_impl::print::PrintFmt;
 
 // 0: not decided yet, 1: disabled, 2: enabled.
 constinit ::std::atomic<u8> ENABLED{0};
@@ -129,24 +128,33 @@ Slice<const BacktraceFrame> Backtrace::frames() const {
 namespace quon::core::fmt {
 
 using ::quon::std::backtrace::Backtrace;
+using ::quon::std::backtrace::BacktraceFrame;
 using ::quon::std::backtrace::BacktraceStatus;
+using ::quon::std::backtrace::BacktraceSymbol;
+using ::quon::std::backtrace::Capture;
+using ::quon::std::backtrace::name_of;
 using ::quon::std::backtrace::SymbolDebug;
+using ::quon::std::backtrace::view;
+using ::quon::std::backtrace_impl::print::BacktraceFmt;
+using ::quon::std::backtrace_impl::print::BacktraceFrameFmt;
+using ::quon::std::backtrace_impl::print::current_dir;
+using ::quon::std::backtrace_impl::print::output_filename;
+using ::quon::std::backtrace_impl::print::print_path_with;
+using ::quon::std::backtrace_impl::print::PrintFmt;
 
 template <>
 struct Debug<SymbolDebug> {
   static Result fmt(const SymbolDebug& d, Formatter& f) {
     QUON_TRY(f.write_str("{ "));
-    auto name = ::quon::std::backtrace::name_of(*d.symbol);
+    auto name = name_of(*d.symbol);
     if (name.is_some())
       QUON_TRY(f.write_fmt(format_args("fn: \"{:#}\""_f, name.unwrap_unchecked())));
     else
       QUON_TRY(f.write_str("fn: <unknown>"));
     if (d.symbol->filename.is_some()) {
       QUON_TRY(f.write_str(", file: \""));
-      QUON_TRY(::quon::std::backtrace_impl::print::output_filename(
-          f, d.symbol->filename.unwrap_unchecked().as_slice(),
-          ::quon::std::backtrace_impl::print::PrintFmt::Short,
-          ::quon::std::backtrace::view(*d.cwd)));
+      QUON_TRY(output_filename(f, d.symbol->filename.unwrap_unchecked().as_slice(), PrintFmt::Short,
+                               view(*d.cwd)));
       QUON_TRY(f.write_str("\""));
     }
     if (d.symbol->lineno.is_some())
@@ -161,27 +169,22 @@ Result Display<Backtrace>::fmt(const Backtrace& bt, Formatter& f) {
     case BacktraceStatus::Disabled: return f.write_str("disabled backtrace");
     case BacktraceStatus::Captured: break;
   }
-  const ::quon::std::backtrace::Capture& capture = *bt.resolved();
-  auto style = f.alternate() ? ::quon::std::backtrace_impl::print::PrintFmt::Full
-                             : ::quon::std::backtrace_impl::print::PrintFmt::Short;
-  Option<Vec<u8>> cwd = ::quon::std::backtrace_impl::print::current_dir();
-  ::quon::std::backtrace_impl::print::BacktraceFmt out(
-      f, style, ::quon::std::backtrace_impl::print::print_path_with(cwd));
-  usize first =
-      style == ::quon::std::backtrace_impl::print::PrintFmt::Full ? 0 : capture.actual_start;
+  const Capture& capture = *bt.resolved();
+  auto style = f.alternate() ? PrintFmt::Full : PrintFmt::Short;
+  Option<Vec<u8>> cwd = current_dir();
+  BacktraceFmt out(f, style, print_path_with(cwd));
+  usize first = style == PrintFmt::Full ? 0 : capture.actual_start;
   for (usize i = first; i < capture.frames.len(); ++i) {
-    const ::quon::std::backtrace::BacktraceFrame& frame = capture.frames.as_slice()[i];
-    if (style == ::quon::std::backtrace_impl::print::PrintFmt::Short && frame.frame.ip() == nullptr)
-      continue;
-    ::quon::std::backtrace_impl::print::BacktraceFrameFmt frame_fmt = out.frame();
+    const BacktraceFrame& frame = capture.frames.as_slice()[i];
+    if (style == PrintFmt::Short && frame.frame.ip() == nullptr) continue;
+    BacktraceFrameFmt frame_fmt = out.frame();
     if (frame.symbols.is_empty()) {
       QUON_TRY(frame_fmt.print_raw_with_column(frame.frame.ip(), None, None, None, None));
       continue;
     }
-    for (const ::quon::std::backtrace::BacktraceSymbol& symbol : frame.symbols)
-      QUON_TRY(frame_fmt.print_raw_with_column(
-          frame.frame.ip(), ::quon::std::backtrace::name_of(symbol),
-          ::quon::std::backtrace::view(symbol.filename), symbol.lineno, symbol.colno));
+    for (const BacktraceSymbol& symbol : frame.symbols)
+      QUON_TRY(frame_fmt.print_raw_with_column(frame.frame.ip(), name_of(symbol),
+                                               view(symbol.filename), symbol.lineno, symbol.colno));
   }
   return Ok();
 }
@@ -192,15 +195,14 @@ Result Debug<Backtrace>::fmt(const Backtrace& bt, Formatter& f) {
     case BacktraceStatus::Disabled: return f.write_str("<disabled>");
     case BacktraceStatus::Captured: break;
   }
-  const ::quon::std::backtrace::Capture& capture = *bt.resolved();
-  Option<Vec<u8>> cwd = ::quon::std::backtrace_impl::print::current_dir();
+  const Capture& capture = *bt.resolved();
+  Option<Vec<u8>> cwd = current_dir();
   QUON_TRY(f.write_str("Backtrace "));
   builders::DebugList list = f.debug_list();
   for (usize i = capture.actual_start; i < capture.frames.len(); ++i) {
-    const ::quon::std::backtrace::BacktraceFrame& frame = capture.frames.as_slice()[i];
+    const BacktraceFrame& frame = capture.frames.as_slice()[i];
     if (frame.frame.ip() == nullptr) continue;
-    for (const ::quon::std::backtrace::BacktraceSymbol& symbol : frame.symbols)
-      list.entry(SymbolDebug{&symbol, &cwd});
+    for (const BacktraceSymbol& symbol : frame.symbols) list.entry(SymbolDebug{&symbol, &cwd});
   }
   return list.finish();
 }

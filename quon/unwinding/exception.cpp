@@ -6,10 +6,6 @@ namespace quon::unwinding {
 
 const u8 CANARY = 0;
 
-namespace {
-constexpr auto EXCEPTION_LAYOUT = core::alloc::Layout::of<Exception>();
-}  // namespace
-
 void exception_cleanup(_Unwind_Reason_Code, _Unwind_Exception* header) {
   auto* exception = reinterpret_cast<Exception*>(header);
   alloc::boxed::any::drop(exception->cause);

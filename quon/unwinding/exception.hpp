@@ -35,6 +35,7 @@ static_assert(offsetof(Exception, exception_cleanup) ==
               offsetof(_Unwind_Exception, exception_cleanup));
 static_assert(offsetof(Exception, private_1) == offsetof(_Unwind_Exception, private_1));
 static_assert(offsetof(Exception, canary) == sizeof(_Unwind_Exception));
+inline constexpr auto EXCEPTION_LAYOUT = core::alloc::Layout::of<Exception>();
 
 // Its address, not its value, identifies this copy of the library.
 extern const u8 CANARY;
@@ -44,10 +45,9 @@ void exception_cleanup(_Unwind_Reason_Code, _Unwind_Exception* header);
 // `__quon_start_panic`, inlined where the panic runtime raises: every frame
 // between a panic and its catch costs the unwinder twice.
 QUON_INLINE u32 start_panic(core::panic::BoxMeUp& payload) {
-  constexpr auto layout = core::alloc::Layout::of<Exception>();
   core::any::RawAny cause = payload.take_box();
-  auto* exception = reinterpret_cast<Exception*>(alloc::alloc::alloc(layout));
-  if (exception == nullptr) alloc::alloc::handle_alloc_error(layout);
+  auto* exception = reinterpret_cast<Exception*>(alloc::alloc::alloc(EXCEPTION_LAYOUT));
+  if (exception == nullptr) alloc::alloc::handle_alloc_error(EXCEPTION_LAYOUT);
   *exception = Exception{EXCEPTION_CLASS, &exception_cleanup, 0, 0, &CANARY, cause};
   return _Unwind_RaiseException(reinterpret_cast<_Unwind_Exception*>(exception));
 }
