@@ -2,7 +2,7 @@
 
 #include "quon/alloc/fmt.hpp"
 #include "quon/core/num/parse.hpp"
-#include "quon/core/panicking.hpp"
+#include "quon/core/panicking/assertion.hpp"
 #include "quon/std/io/error/constants.hpp"
 #include "quon/std/sys/common/small_c_string.hpp"
 #include "quon/std/sys/unix/cvt.hpp"
@@ -16,16 +16,13 @@ namespace constants = io::error::constants;
 io::Result<SocketAddr> sockaddr_to_addr(const sockaddr_storage& storage, usize len, Location loc) {
   switch (storage.ss_family) {
     case AF_INET:
-      if (len < sizeof(sockaddr_in)) {
-        core::panicking::panic("assertion failed: len as usize >= mem::size_of::<c::sockaddr_in>()",
-                               loc);
-      }
+      if (len < sizeof(sockaddr_in))
+        core::panicking::assertion::failed<"len as usize >= mem::size_of::<c::sockaddr_in>()">(loc);
       return Ok(SocketAddr(SocketAddrV4::from_c(reinterpret_cast<const sockaddr_in&>(storage))));
     case AF_INET6:
-      if (len < sizeof(sockaddr_in6)) {
-        core::panicking::panic(
-            "assertion failed: len as usize >= mem::size_of::<c::sockaddr_in6>()", loc);
-      }
+      if (len < sizeof(sockaddr_in6))
+        core::panicking::assertion::failed<"len as usize >= mem::size_of::<c::sockaddr_in6>()">(
+            loc);
       return Ok(SocketAddr(SocketAddrV6::from_c(reinterpret_cast<const sockaddr_in6&>(storage))));
     default: return Err(io::Error::from_static_message(constants::INVALID_ADDRESS_FAMILY));
   }

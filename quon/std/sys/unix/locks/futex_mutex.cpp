@@ -1,21 +1,13 @@
 #include "quon/std/sys/unix/locks/futex_mutex.hpp"
 
 #include "quon/std/sys/unix/futex.hpp"
+#include "quon/std/sys/unix/locks/spin.hpp"
 
 namespace quon::std::sys::unix::locks {
 
-u32 Mutex::spin() const {
-  // A holder that is about to unlock is cheaper to wait for than to sleep on.
-  u32 state = state_.load(::std::memory_order_relaxed);
-  for (int i = 0; i < 100 && state == LOCKED; ++i) {
-    __builtin_ia32_pause();
-    state = state_.load(::std::memory_order_relaxed);
-  }
-  return state;
-}
-
 void Mutex::lock_contended() const {
-  u32 state = spin();
+  auto released = [](u32 s) { return s != LOCKED; };
+  u32 state = spin(state_, released);
   if (state == UNLOCKED &&
       state_.compare_exchange_strong(state, LOCKED, ::std::memory_order_acquire,
                                      ::std::memory_order_relaxed))
@@ -26,7 +18,7 @@ void Mutex::lock_contended() const {
     if (state != CONTENDED && state_.exchange(CONTENDED, ::std::memory_order_acquire) == UNLOCKED)
       return;
     (void)futex_wait(state_, CONTENDED, nullptr);
-    state = spin();
+    state = spin(state_, released);
   }
 }
 

@@ -29,10 +29,7 @@ class Mutex {
   Mutex& operator=(const Mutex&) = delete;
 
   void lock() const {
-    u32 unlocked = UNLOCKED;
-    if (!state_.compare_exchange_strong(unlocked, LOCKED, ::std::memory_order_acquire,
-                                        ::std::memory_order_relaxed))
-      lock_contended();
+    if (!try_lock()) lock_contended();
   }
   bool try_lock() const {
     u32 unlocked = UNLOCKED;
@@ -52,8 +49,6 @@ class Mutex {
 
   QUON_EXPORT void lock_contended() const;
   QUON_EXPORT void wake() const;
-  // The state once it is no longer plainly held, or after a short spin.
-  u32 spin() const;
 
   mutable ::std::atomic<u32> state_{UNLOCKED};
 };

@@ -3,6 +3,7 @@
 #include "quon/core/panicking.hpp"
 #include "quon/core/str/view.hpp"
 #include "quon/std/sys/unix/futex.hpp"
+#include "quon/std/sys/unix/locks/spin.hpp"
 
 namespace quon::std::sys::unix::locks {
 
@@ -30,22 +31,6 @@ bool HeldReads::holds(const RwLock* l) const {
     if (locks[i] == l) return true;
   return false;
 }
-
-namespace {
-
-// The state once `done` holds for it, or after a short spin: a holder about
-// to unlock is cheaper to wait for than to sleep on.
-template <class Done>
-u32 spin(const ::std::atomic<u32>& state, Done done) {
-  u32 s = state.load(::std::memory_order_relaxed);
-  for (int i = 0; i < 100 && !done(s); ++i) {
-    __builtin_ia32_pause();
-    s = state.load(::std::memory_order_relaxed);
-  }
-  return s;
-}
-
-}  // namespace
 
 bool RwLock::may_read(u32 s) const {
   if (is_read_lockable(s)) return true;
