@@ -26,11 +26,6 @@ io::Result<Received> received(io::Result<sys::unix::net::RecvFrom> r) {
   return Ok(Received{got.count, from});
 }
 
-template <class T>
-io::Result<void> set(const Socket& s, int level, int name, T value) {
-  return common::setsockopt(s.as_fd(), level, name, value);
-}
-
 }  // namespace
 
 io::Result<UdpSocket> UdpSocket::bind(const ToSocketAddrs& addrs) {
@@ -63,47 +58,51 @@ io::Result<SocketAddr> UdpSocket::peer_addr() const { return common::peer_addr(s
 io::Result<SocketAddr> UdpSocket::local_addr() const { return common::local_addr(socket_.as_fd()); }
 
 io::Result<void> UdpSocket::set_ttl(u32 ttl) const {
-  return set<int>(socket_, IPPROTO_IP, IP_TTL, int(ttl));
+  return common::setsockopt<int>(socket_.as_fd(), IPPROTO_IP, IP_TTL, int(ttl));
 }
 io::Result<u32> UdpSocket::ttl() const {
   return common::getsockopt_u32(socket_.as_fd(), IPPROTO_IP, IP_TTL);
 }
 io::Result<void> UdpSocket::set_broadcast(bool on) const {
-  return set<int>(socket_, SOL_SOCKET, SO_BROADCAST, on);
+  return common::setsockopt<int>(socket_.as_fd(), SOL_SOCKET, SO_BROADCAST, on);
 }
 io::Result<bool> UdpSocket::broadcast() const {
   return common::getsockopt_bool(socket_.as_fd(), SOL_SOCKET, SO_BROADCAST);
 }
 io::Result<void> UdpSocket::set_multicast_loop_v4(bool on) const {
-  return set<int>(socket_, IPPROTO_IP, IP_MULTICAST_LOOP, on);
+  return common::setsockopt<int>(socket_.as_fd(), IPPROTO_IP, IP_MULTICAST_LOOP, on);
 }
 io::Result<bool> UdpSocket::multicast_loop_v4() const {
   return common::getsockopt_bool(socket_.as_fd(), IPPROTO_IP, IP_MULTICAST_LOOP);
 }
 io::Result<void> UdpSocket::set_multicast_ttl_v4(u32 ttl) const {
-  return set<int>(socket_, IPPROTO_IP, IP_MULTICAST_TTL, int(ttl));
+  return common::setsockopt<int>(socket_.as_fd(), IPPROTO_IP, IP_MULTICAST_TTL, int(ttl));
 }
 io::Result<u32> UdpSocket::multicast_ttl_v4() const {
   return common::getsockopt_u32(socket_.as_fd(), IPPROTO_IP, IP_MULTICAST_TTL);
 }
 io::Result<void> UdpSocket::set_multicast_loop_v6(bool on) const {
-  return set<int>(socket_, IPPROTO_IPV6, IPV6_MULTICAST_LOOP, on);
+  return common::setsockopt<int>(socket_.as_fd(), IPPROTO_IPV6, IPV6_MULTICAST_LOOP, on);
 }
 io::Result<bool> UdpSocket::multicast_loop_v6() const {
   return common::getsockopt_bool(socket_.as_fd(), IPPROTO_IPV6, IPV6_MULTICAST_LOOP);
 }
 
 io::Result<void> UdpSocket::join_multicast_v4(Ipv4Addr group, Ipv4Addr interface) const {
-  return set(socket_, IPPROTO_IP, IP_ADD_MEMBERSHIP, ip_mreq{group.into_c(), interface.into_c()});
+  return common::setsockopt(socket_.as_fd(), IPPROTO_IP, IP_ADD_MEMBERSHIP,
+                            ip_mreq{group.into_c(), interface.into_c()});
 }
 io::Result<void> UdpSocket::leave_multicast_v4(Ipv4Addr group, Ipv4Addr interface) const {
-  return set(socket_, IPPROTO_IP, IP_DROP_MEMBERSHIP, ip_mreq{group.into_c(), interface.into_c()});
+  return common::setsockopt(socket_.as_fd(), IPPROTO_IP, IP_DROP_MEMBERSHIP,
+                            ip_mreq{group.into_c(), interface.into_c()});
 }
 io::Result<void> UdpSocket::join_multicast_v6(Ipv6Addr group, u32 interface) const {
-  return set(socket_, IPPROTO_IPV6, IPV6_ADD_MEMBERSHIP, ipv6_mreq{group.into_c(), interface});
+  return common::setsockopt(socket_.as_fd(), IPPROTO_IPV6, IPV6_ADD_MEMBERSHIP,
+                            ipv6_mreq{group.into_c(), interface});
 }
 io::Result<void> UdpSocket::leave_multicast_v6(Ipv6Addr group, u32 interface) const {
-  return set(socket_, IPPROTO_IPV6, IPV6_DROP_MEMBERSHIP, ipv6_mreq{group.into_c(), interface});
+  return common::setsockopt(socket_.as_fd(), IPPROTO_IPV6, IPV6_DROP_MEMBERSHIP,
+                            ipv6_mreq{group.into_c(), interface});
 }
 
 core::fmt::Result fmt_udp_socket(const UdpSocket& s, core::fmt::Formatter& f) {
