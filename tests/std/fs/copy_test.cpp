@@ -16,8 +16,6 @@ namespace io = quon::std::io;
 
 namespace {
 
-std::string display(const io::Error& e) { return text(format("{}"_f, e).as_bytes()); }
-
 TEST(Copy, CopiesContentsAndPermissions) {
   TempDir t;
   spit(t / "src", "contents", 0640);

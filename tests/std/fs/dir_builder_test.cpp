@@ -20,9 +20,6 @@ namespace io = quon::std::io;
 
 namespace {
 
-std::string debug(const auto& v) { return text(format("{:?}"_f, v).as_bytes()); }
-i32 code(const io::Error& e) { return e.raw_os_error().unwrap_or(0); }
-
 TEST(DirBuilder, CreatesOneOrAllAndSaysSoInDebug) {
   TempDir t;
   fs::DirBuilder b;

@@ -20,8 +20,6 @@ using quon::std::time::SystemTime;
 
 namespace {
 
-std::string debug(const auto& v) { return text(format("{:?}"_f, v).as_bytes()); }
-
 TEST(OpenOptions, AccessAndCreationTables) {
   struct Case {
     bool read, write, append, truncate, create, create_new;

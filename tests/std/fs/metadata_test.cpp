@@ -20,8 +20,6 @@ using quon::std::time::SystemTime;
 
 namespace {
 
-std::string debug(const auto& v) { return text(format("{:?}"_f, v).as_bytes()); }
-
 TEST(Permissions, ReadonlyTable) {
   struct Case {
     u32 mode;

@@ -18,9 +18,6 @@ namespace io = quon::std::io;
 
 namespace {
 
-std::string display(const io::Error& e) { return text(format("{}"_f, e).as_bytes()); }
-i32 code(const io::Error& e) { return e.raw_os_error().unwrap_or(0); }
-
 // `dir` followed by "/./././..." and `name`, exactly `len` bytes long.
 std::string padded(const std::string& dir, const std::string& name, size_t len) {
   std::string p = dir;

@@ -19,10 +19,6 @@ namespace io = quon::std::io;
 
 namespace {
 
-std::string debug(const auto& v) { return text(format("{:?}"_f, v).as_bytes()); }
-std::string display(const io::Error& e) { return text(format("{}"_f, e).as_bytes()); }
-i32 code(const io::Error& e) { return e.raw_os_error().unwrap_or(0); }
-
 TEST(ReadDir, ListsEveryNameButDotAndDotDotWithItsType) {
   TempDir t;
   std::set<std::string> expected;

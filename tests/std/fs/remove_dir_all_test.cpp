@@ -19,9 +19,6 @@ namespace io = quon::std::io;
 
 namespace {
 
-std::string display(const io::Error& e) { return text(format("{}"_f, e).as_bytes()); }
-i32 code(const io::Error& e) { return e.raw_os_error().unwrap_or(0); }
-
 void make_tree(const std::string& root, int width) {
   ASSERT_EQ(mkdir(root.c_str(), 0755), 0);
   for (int i = 0; i < width; ++i) {

@@ -1,6 +1,6 @@
 // A fresh directory under /tmp (or another base) for one test, removed with
-// everything in it when the test ends; and the small conversions the file
-// tests share.
+// everything in it when the test ends; and the small conversions and error
+// views the file tests share.
 #pragma once
 
 #include <dirent.h>
@@ -50,6 +50,17 @@ inline void spit(const std::string& path, const std::string& contents, mode_t mo
   ASSERT_EQ(::write(fd, contents.data(), contents.size()), static_cast<ssize_t>(contents.size()));
   ::close(fd);
 }
+// A value's Debug form; an error's Display form and OS code (0 when it has none).
+inline std::string debug(const auto& v) {
+  using quon::core::fmt::literals::operator""_f;
+  return text(quon::format("{:?}"_f, v).as_bytes());
+}
+inline std::string display(const quon::std::io::Error& e) {
+  using quon::core::fmt::literals::operator""_f;
+  return text(quon::format("{}"_f, e).as_bytes());
+}
+inline quon::i32 code(const quon::std::io::Error& e) { return e.raw_os_error().unwrap_or(0); }
+
 inline bool exists(const std::string& path) {
   struct stat st;
   return ::lstat(path.c_str(), &st) == 0;

@@ -8,6 +8,7 @@
 #include "quon/prelude.hpp"
 #include "quon/std/process.hpp"
 #include "std/panics_caught.hpp"
+#include "std/process/process_fixtures.hpp"
 
 using namespace quon::prelude;
 using quon::std::process::ExitCode;
@@ -15,18 +16,10 @@ using quon::std::process::ExitStatus;
 using quon::std::process::ExitStatusError;
 using quon::std::sys::unix::process::wait_status::signal_name;
 
-namespace {
+using process_fixtures::debug;
+using process_fixtures::display;
 
-template <class T>
-std::string display(const T& v) {
-  String s = format("{}"_f, v);
-  return std::string(s.as_str().as_chars(), s.len());
-}
-template <class T>
-std::string debug(const T& v) {
-  String s = format("{:?}"_f, v);
-  return std::string(s.as_str().as_chars(), s.len());
-}
+namespace {
 
 struct DisplayCase {
   i32 raw;

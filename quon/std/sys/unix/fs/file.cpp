@@ -175,9 +175,8 @@ Result Debug<fs::File>::fmt(const fs::File& file, Formatter& f) {
   b.field("fd", fd);
   char link[32];
   ::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
-  const auto link_bytes =
-      Slice<const u8>::from_raw_parts(reinterpret_cast<const u8*>(link), __builtin_strlen(link));
-  ::quon::std::io::Result<fs::PathBuf> path = fs::read_link(ffi::OsStr::from_bytes(link_bytes));
+  ::quon::std::io::Result<fs::PathBuf> path =
+      fs::read_link(ffi::OsStr::from_bytes(::quon::core::ffi::CStr::from_ptr(link).to_bytes()));
   // Pipes and sockets read as "pipe:[...]": only an absolute path names a file.
   if (path.is_ok()) {
     const fs::PathBuf& p = path.unwrap_unchecked();

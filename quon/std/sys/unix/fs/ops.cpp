@@ -40,11 +40,6 @@ io::Result<void> two_path_call(Path from, Path to, F&& call) {
   });
 }
 
-PathBuf from_c_buffer(const char* s) {
-  return PathBuf::from(Path(ffi::OsStr::from_bytes(
-      Slice<const u8>::from_raw_parts(reinterpret_cast<const u8*>(s), __builtin_strlen(s)))));
-}
-
 }  // namespace
 
 io::Result<FileAttr> metadata(Path path) {
@@ -103,7 +98,7 @@ io::Result<PathBuf> canonicalize(Path path) {
   return run_path_with_cstr(path.as_os_str(), [](CStr p) -> io::Result<PathBuf> {
     char* r = ::realpath(p.as_ptr(), nullptr);
     if (r == nullptr) return Err(io::Error::last_os_error());
-    PathBuf out = from_c_buffer(r);
+    PathBuf out = PathBuf::from(Path(ffi::OsStr::from_bytes(CStr::from_ptr(r).to_bytes())));
     ::free(r);
     return Ok(::std::move(out));
   });

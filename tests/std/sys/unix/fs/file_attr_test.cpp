@@ -42,8 +42,6 @@ extern "C" int statx(int dirfd, const char* path, int flags, unsigned int mask,
 
 namespace {
 
-std::string debug(const auto& v) { return text(format("{:?}"_f, v).as_bytes()); }
-
 // From here on `statx` fails with `err` in this process.
 void refuse_statx(int err) {
   struct sock_filter filter[] = {

@@ -56,8 +56,6 @@ extern "C" struct dirent* readdir(DIR* dir) {
 
 namespace {
 
-std::string display(const io::Error& e) { return text(format("{}"_f, e).as_bytes()); }
-
 // Arms the faults for one test; always disarmed afterwards.
 struct Armed {
   explicit Armed(Faults f) {
