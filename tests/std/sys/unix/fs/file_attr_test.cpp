@@ -134,7 +134,9 @@ TEST(StatxRefused, MetadataComesFromFstatatWithoutBirthTime) {
                 "creation time is not available for the filesystem");
       // A sandbox's refusal is learnt once (the call and one probe), then
       // never asked again; the C library answers an ENOSYS itself.
-      if (err == EPERM) EXPECT_EQ(statx_calls.load() - before, 2);
+      if (err == EPERM) {
+        EXPECT_EQ(statx_calls.load() - before, 2);
+      }
     });
   }
 }
