@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/num/random.hpp"
+#include "fixed_buffer.hpp"
 #include "quon/prelude.hpp"
 
 #ifdef QUON_BENCH_HAVE_FMT
@@ -44,15 +45,7 @@ const std::vector<double> EVERYDAY = [] {
   return v;
 }();
 
-struct Buffer final : fmt_q::Write {
-  char bytes[1200];
-  usize len = 0;
-  fmt_q::Result write_str(Str s) override {
-    __builtin_memcpy(bytes + len, s.as_chars(), s.len());
-    len += s.len();
-    return Ok();
-  }
-};
+using Buffer = FixedBuffer<1200>;
 
 // Runs `one(value, out)` over the values, one per iteration.
 template <class F>

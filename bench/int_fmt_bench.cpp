@@ -6,6 +6,7 @@
 #include <charconv>
 #include <string>
 
+#include "fixed_buffer.hpp"
 #include "quon/prelude.hpp"
 
 #ifdef QUON_BENCH_HAVE_FMT
@@ -17,16 +18,7 @@ namespace fmt_q = quon::core::fmt;
 
 namespace {
 
-// A sink over a fixed buffer, rewound for each value.
-struct Buffer final : fmt_q::Write {
-  char bytes[64];
-  usize len = 0;
-  fmt_q::Result write_str(Str s) override {
-    __builtin_memcpy(bytes + len, s.as_chars(), s.len());
-    len += s.len();
-    return Ok();
-  }
-};
+using Buffer = FixedBuffer<64>;
 
 // Eight values around `base`, cycled so that the branch pattern is not fixed.
 template <class T>
