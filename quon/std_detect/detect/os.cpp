@@ -33,6 +33,7 @@ struct Features {
     if ((reg >> bit) & 1) set.set(static_cast<u32>(feature));
   }
   bool has(Feature feature) const { return set.test(static_cast<u32>(feature)); }
+  void clear(Feature feature) { set.unset(static_cast<u32>(feature)); }
 };
 
 bool vendor_is(const CpuidResult& leaf0, const char (&name)[13]) {
@@ -130,8 +131,8 @@ cache::Initializer detect_features(const Cpu& cpu) {
   }
   // Some Intel processors without AVX report BMI1 and BMI2 they do not have.
   if (vendor_is(leaf0, "GenuineIntel") && !f.has(Feature::avx)) {
-    f.set.unset(static_cast<u32>(Feature::bmi1));
-    f.set.unset(static_cast<u32>(Feature::bmi2));
+    f.clear(Feature::bmi1);
+    f.clear(Feature::bmi2);
   }
   return f.set;
 }

@@ -10,15 +10,6 @@ namespace {
 
 using decoder::Decoded;
 
-void check_decoded(const Decoded& d) {
-  if (!(d.mant > 0)) panicking::assertion::failed<"d.mant > 0">();
-  if (!(d.minus > 0)) panicking::assertion::failed<"d.minus > 0">();
-  if (!(d.plus > 0)) panicking::assertion::failed<"d.plus > 0">();
-  if (d.mant + d.plus < d.mant)
-    panicking::assertion::failed<"d.mant.checked_add(d.plus).is_some()">();
-  if (d.mant < d.minus) panicking::assertion::failed<"d.mant.checked_sub(d.minus).is_some()">();
-}
-
 Big32x40& mul_pow10_inner(Big32x40& x, usize n) {
   if (n & 7) x.mul_small(POW10[n & 7]);
   if (n & 8) x.mul_small(POW10[8]);
@@ -59,6 +50,15 @@ struct Scales {
 };
 
 }  // namespace
+
+void check_decoded(const Decoded& d, Location loc) {
+  if (!(d.mant > 0)) panicking::assertion::failed<"d.mant > 0">(loc);
+  if (!(d.minus > 0)) panicking::assertion::failed<"d.minus > 0">(loc);
+  if (!(d.plus > 0)) panicking::assertion::failed<"d.plus > 0">(loc);
+  if (d.mant + d.plus < d.mant)
+    panicking::assertion::failed<"d.mant.checked_add(d.plus).is_some()">(loc);
+  if (d.mant < d.minus) panicking::assertion::failed<"d.mant.checked_sub(d.minus).is_some()">(loc);
+}
 
 Big32x40& mul_pow10(Big32x40& x, usize n) { return mul_pow10_inner(x, n); }
 

@@ -46,6 +46,10 @@ inline constexpr auto POW10TO64 = detail::pow10_digits<7>(64);
 inline constexpr auto POW10TO128 = detail::pow10_digits<14>(128);
 inline constexpr auto POW10TO256 = detail::pow10_digits<27>(256);
 
+// Panics at `loc` unless `d` is what both strategies assume: non-zero
+// mantissa and half-distances, and an interval that fits in a u64.
+void check_decoded(const decoder::Decoded& d, Location loc = {});
+
 // x * 10^n, n below 512.
 QUON_EXPORT Big32x40& mul_pow10(Big32x40& x, usize n);
 

@@ -102,12 +102,7 @@ Option<Digits> possibly_round(Slice<u8> buf, usize len, i16 exp, i16 limit, u64 
 }
 
 Option<Digits> shortest_opt(const Decoded& d, Slice<u8> buf) {
-  if (!(d.mant > 0)) panicking::assertion::failed<"d.mant > 0">();
-  if (!(d.minus > 0)) panicking::assertion::failed<"d.minus > 0">();
-  if (!(d.plus > 0)) panicking::assertion::failed<"d.plus > 0">();
-  if (d.mant + d.plus < d.mant)
-    panicking::assertion::failed<"d.mant.checked_add(d.plus).is_some()">();
-  if (d.mant < d.minus) panicking::assertion::failed<"d.mant.checked_sub(d.minus).is_some()">();
+  dragon::check_decoded(d);
   if (buf.len() < MAX_SIG_DIGITS) panicking::assertion::failed<"buf.len() >= MAX_SIG_DIGITS">();
   if (!(d.mant + d.plus < (u64(1) << 61)))
     panicking::assertion::failed<"d.mant + d.plus < (1 << 61)">();
